@@ -1,0 +1,33 @@
+// Attack words, king lines and pins: the primitive operations that keep them exact.
+
+#include "kiki_inline.h"
+
+void Board::AddKiki(int sq) {
+    int code = ban[sq];
+    if (code == EMPTY || code > 31) return;
+    if (PieceSide(code) == SENTE)
+        AddPieceKiki<SENTE>(*this, sq, code);
+    else
+        AddPieceKiki<GOTE>(*this, sq, code);
+}
+
+void Board::RemoveKiki(int sq, int code) {
+    if (code == EMPTY || code > 31) return;
+    if (PieceSide(code) == SENTE)
+        RemovePieceKiki<SENTE>(*this, sq, code);
+    else
+        RemovePieceKiki<GOTE>(*this, sq, code);
+}
+
+template void Board::AddLongKiki<SENTE>(int, int, uint32_t);
+template void Board::AddLongKiki<GOTE>(int, int, uint32_t);
+template void Board::RemoveLongKiki<SENTE>(int, int, uint32_t);
+template void Board::RemoveLongKiki<GOTE>(int, int, uint32_t);
+template void Board::SetKingLine<SENTE>(int, int, uint32_t);
+template void Board::SetKingLine<GOTE>(int, int, uint32_t);
+template void Board::ClearKingLine<SENTE>(int, int, uint32_t);
+template void Board::ClearKingLine<GOTE>(int, int, uint32_t);
+template void Board::SetPin<SENTE>(int);
+template void Board::SetPin<GOTE>(int);
+template void Board::ClearPin<SENTE>(int);
+template void Board::ClearPin<GOTE>(int);

@@ -1,0 +1,243 @@
+// Encodings, moves and the position record shared by every part of kazane.
+#ifndef KAZANE_BOARD_SHOGI_H
+#define KAZANE_BOARD_SHOGI_H
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+
+// ---------------------------------------------------------------------------
+// Sides and piece codes
+// ---------------------------------------------------------------------------
+
+constexpr int SENTE = 0;
+constexpr int GOTE = 0x10;
+
+constexpr uint8_t EMPTY = 0;
+constexpr uint8_t WALL = 0x80;
+constexpr uint8_t GOTE_BIT = 0x10;
+constexpr uint8_t PROMOTED_BIT = 0x08;
+
+// Kinds (code & 0x0F); add GOTE_BIT for the gote piece.
+enum PieceKind : uint8_t {
+    FU = 1,   // pawn
+    KY = 2,   // lance
+    KE = 3,   // knight
+    GI = 4,   // silver
+    KI = 5,   // gold
+    KA = 6,   // bishop
+    HI = 7,   // rook
+    OU = 8,   // king
+    TO = 9,   // promoted pawn
+    NY = 10,  // promoted lance
+    NK = 11,  // promoted knight
+    NG = 12,  // promoted silver
+    UM = 14,  // horse
+    RY = 15,  // dragon
+};
+
+inline bool IsWall(int code) { return code == WALL; }
+inline bool IsEmpty(int code) { return code == EMPTY; }
+inline int PieceSide(int code) { return code & GOTE_BIT; }
+inline int PieceKindOf(int code) { return code & 0x0F; }
+inline bool IsPromoted(int code) { return (code & PROMOTED_BIT) && (code & 0x0F) != OU; }
+// The kind a piece becomes in the captor's hand; the king gives 0.
+inline int HandKind(int code) { return code & 0x07; }
+// Codes 13, 16 and 29 and everything above 31 are not pieces.
+inline bool IsPieceCode(int code) {
+    return code >= 1 && code <= 31 && code != 13 && code != 16 && code != 29;
+}
+
+// ---------------------------------------------------------------------------
+// Squares and steps
+// ---------------------------------------------------------------------------
+
+constexpr int BAN_SIZE = 192;  // files 0..11 of 16 cells; valid squares 0x11..0x99
+constexpr int BAN_GUARD = 32;  // wall cells before index 0, so any square minus any step stays inside
+constexpr int PIN_SIZE = 160;
+
+inline int SquareFile(int sq) { return sq >> 4; }
+inline int SquareRank(int sq) { return sq & 0x0F; }
+inline int MakeSquare(int file, int rank) { return file * 16 + rank; }
+inline bool IsBoardSquare(int sq) {
+    return sq >= 0x11 && sq <= 0x99 && (sq & 0x0F) != 0 && (sq & 0x0F) <= 9;
+}
+// Ranks 1-3 for sente, 7-9 for gote.
+inline bool InPromotionZone(int sq, int side) {
+    return side == SENTE ? SquareRank(sq) <= 3 : SquareRank(sq) >= 7;
+}
+
+// Twelve steps: the eight line directions in attack-bit order, then the four knight jumps.
+extern const int StepTable[12];
+// One step per bit of an attack word: the direction the attack of that bit travels.
+extern const int DirStep[32];
+
+// ---------------------------------------------------------------------------
+// Attack words
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t KIKI_SHORT_MASK = 0x00000fff;
+constexpr uint32_t KIKI_LONG_MASK = 0x00ff0000;
+constexpr uint32_t KIKI_KINGLINE_MASK = 0xff000000;
+constexpr uint32_t KIKI_ATTACK_MASK = KIKI_LONG_MASK | KIKI_SHORT_MASK;
+
+// Per piece code: one-step/knight bits (0-11) and ray bits (16-23) of its pattern.
+extern const uint32_t PieceKikiPattern[32];
+
+// ---------------------------------------------------------------------------
+// Hands
+// ---------------------------------------------------------------------------
+
+using Mochigoma = uint32_t;
+
+extern const uint32_t HandUnit[8];
+constexpr int HandShift[8] = {0, 0, 8, 12, 16, 20, 24, 28};
+
+inline int HandCount(Mochigoma hand, int kind) {
+    return kind == FU ? int(hand & 0xFF) : int((hand >> HandShift[kind]) & 0x0F);
+}
+inline Mochigoma HandAdd(Mochigoma hand, int kind) { return hand + HandUnit[kind]; }
+inline Mochigoma HandRemove(Mochigoma hand, int kind) { return hand - HandUnit[kind]; }
+
+// ---------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------
+
+extern const char* const KanjiCellName[32];   // three bytes: " 歩", "v歩", " ・" ...
+extern const char* const LetterCellName[32];  // two bytes: " P", "+p", "  " ...
+extern const char* const MoveTextName[32];    // two bytes: the kanji without its prefix
+
+// ---------------------------------------------------------------------------
+// Moves
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t TE_ID_MASK = 0x3FFFFF;
+constexpr uint32_t TE_PROMOTE_BIT = 1u << 16;
+constexpr uint32_t TE_UNPROMOTE_BIT = 1u << 28;
+
+class Te {
+  public:
+    uint32_t value;
+
+    Te() = default;
+    constexpr explicit Te(uint32_t v) : value(v) {}
+    constexpr Te(int to, int from, int promote, int piece, int capture)
+        : value(uint32_t(to) | (uint32_t(from) << 8) | (uint32_t(promote ? 1 : 0) << 16) |
+                (uint32_t(piece) << 17) | (uint32_t(capture) << 22)) {}
+
+    int to() const { return value & 0xFF; }
+    int from() const { return (value >> 8) & 0xFF; }
+    int promote() const { return (value >> 16) & 1; }
+    int piece() const { return (value >> 17) & 0x1F; }
+    int capture() const { return (value >> 22) & 0x1F; }
+    int unpromote() const { return (value >> 28) & 1; }
+    bool IsDrop() const { return from() < 0x11; }
+    uint32_t Id() const { return value & TE_ID_MASK; }
+    bool SameMove(Te other) const { return Id() == other.Id(); }
+
+    // The ten-byte move text, e.g. "76歩(77)　" or "52金打　　", mapped back from the given
+    // orientation type (0 as read, 1 mirrored, 2 rotated, 3 flipped). Text writes 10 bytes and
+    // a NUL; Print writes the ten bytes to the stream through the stream print routine.
+    void Text(char text[11], int orientation) const;
+    void Print(FILE* out, int orientation) const;
+};
+static_assert(sizeof(Te) == 4, "a move is one 32-bit word");
+static_assert(std::is_trivially_copyable<Te>::value, "moves are copied as words");
+
+// ---------------------------------------------------------------------------
+// Position key
+// ---------------------------------------------------------------------------
+
+using Kyokumen = uint64_t;
+
+extern uint64_t PieceKey[32][256];
+uint64_t Rand64();
+void FillPieceKey();
+
+// ---------------------------------------------------------------------------
+// Piece values and numbering
+// ---------------------------------------------------------------------------
+
+extern const int16_t PieceValue[16];  // by kind (code & 0x0F)
+// Range of piece numbers per kind (code & 0x0F); the king ranges are set by colour.
+extern const uint8_t KnFirst[16];
+extern const uint8_t KnLast[16];
+
+// ---------------------------------------------------------------------------
+// The position record
+// ---------------------------------------------------------------------------
+
+// The cells with their wall guard in front: ban[-32..-1] are walls, so a knight jump from
+// rank 1 reads a wall and not outside the record.
+struct BanArray {
+    uint8_t cell[BAN_GUARD + BAN_SIZE];
+    uint8_t operator[](int sq) const { return cell[BAN_GUARD + sq]; }
+    uint8_t& operator[](int sq) { return cell[BAN_GUARD + sq]; }
+};
+
+// One spare word before index 0: a sente knight on 0x11 marks index -1, never read.
+constexpr int KIKI_SPARE = 1;
+struct KikiArray {
+    uint32_t word[KIKI_SPARE + BAN_SIZE];
+    uint32_t operator[](int sq) const { return word[KIKI_SPARE + sq]; }
+    uint32_t& operator[](int sq) { return word[KIKI_SPARE + sq]; }
+};
+
+class Board {
+  public:
+    BanArray ban;
+    uint8_t kn[BAN_SIZE];
+    KikiArray kikiS;
+    KikiArray kikiG;
+    int32_t pin[PIN_SIZE];
+    Mochigoma handS;
+    Mochigoma handG;
+    uint8_t knkind[41];
+    uint8_t knpos[41];
+    Kyokumen hashKey;
+    int32_t material;
+
+    Board() = default;
+    // cells: 81 codes, rank 1..9 rows of files 9..1; hands[1..7] sente, hands[17..23] gote.
+    // A diagram that cannot be placed ends the process with status -1.
+    Board(const unsigned char cells[81], const int hands[24]);
+
+    int MaterialBalance() const;
+
+    KikiArray& Kiki(int side) { return side == SENTE ? kikiS : kikiG; }
+    const KikiArray& Kiki(int side) const { return side == SENTE ? kikiS : kikiG; }
+    Mochigoma Hand(int side) const { return side == SENTE ? handS : handG; }
+    int KingSquare(int side) const { return knpos[side == SENTE ? 1 : 2]; }
+    bool InCheck(int side) const {
+        int king = KingSquare(side);
+        return king != 0 && (Kiki(side ^ GOTE)[king] & KIKI_ATTACK_MASK) != 0;
+    }
+
+    // Attack upkeep.
+    void AddKiki(int sq);
+    void RemoveKiki(int sq, int code);
+    template <int side>
+    void AddLongKiki(int sq, int step, uint32_t bit);
+    template <int side>
+    void RemoveLongKiki(int sq, int step, uint32_t mask);
+    template <int side>
+    void SetKingLine(int sq, int step, uint32_t bit);
+    template <int side>
+    void ClearKingLine(int sq, int step, uint32_t mask);
+    int FirstOccupied(int sq, int step) const {
+        do sq += step;
+        while (ban[sq] == EMPTY);
+        return sq;
+    }
+    template <int side>
+    void SetPin(int step);
+    template <int side>
+    void ClearPin(int step);
+
+    // Display.
+    void PrintKanji() const;    // on the console
+    void PrintLetters() const;  // on the console
+};
+static_assert(std::is_trivially_copyable<Board>::value, "boards are copied by assignment");
+
+#endif  // KAZANE_BOARD_SHOGI_H

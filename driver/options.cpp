@@ -1,0 +1,103 @@
+#include "options.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "output.h"
+#include "platform.h"
+
+int solverSelector = 4;
+int orientationCount = 1;
+int timeBudgetSeconds = 10;
+FILE* resultLog = nullptr;
+
+namespace {
+
+// The standard string-to-integer reading: leading blanks and a sign, digits, then anything.
+int ToInt(const char* text) {
+    long value = strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
+}
+
+// The log is created only if no file of that name exists, so a result log is never truncated
+// or appended to by accident, even if another process creates it meanwhile.
+bool OpenResultLog(const char* name) {
+    FILE* log = fopen(name, "wx");
+    if (log == nullptr) {
+        if (errno == EEXIST)
+            Print("Error:Exist file '%s'.\n", name);
+        else
+            fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno));
+        return false;
+    }
+    if (resultLog != nullptr) fclose(resultLog);
+    resultLog = log;
+    return true;
+}
+
+}  // namespace
+
+void PrintUsage() {
+    fprintf(stderr, "Usage: kazane [options] [files(mal format)]...\nOptions:\n");
+    fprintf(stderr, "  -h                        この情報を表示する\n");
+    fprintf(stderr, "  -M[0|1] file(mal format)  指し手生成ベンチ(0:合法手、1:王手)\n");
+    fprintf(stderr, "  -t                        中盤ルーチンで処理する\n");
+    fprintf(stderr, "  -L loops                  方向を換えて処理する\n");
+    fprintf(stderr, "  -s second                 最大思考時間(秒)\n");
+    fprintf(stderr, "  -o logfile                ログファイルに結果を出力する\n");
+    fprintf(stderr, "  -D[2|3|4]                 詰ルーチン(2:反復深化、3:証明数、4:df-pn)\n");
+    fprintf(stderr, "  -B  file(mal format)      fv.bin で評価する\n");
+}
+
+Command ParseOptions(int argc, char** argv) {
+    Command exitCommand = {CommandKind::kExit, nullptr, argc};
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        const char* arg = argv[i];
+        const char* attached = arg + 2;
+        bool hasNext = i + 1 < argc;
+        switch (arg[1]) {
+            case 'B':
+                if (!hasNext) break;
+                return {CommandKind::kEvalBenchmark, argv[i + 1], argc};
+            case 'M':
+                if (!hasNext) break;
+                return {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
+                        argv[i + 1], argc};
+            case 'D':
+                solverSelector = *attached ? ToInt(attached) : 1;
+                continue;
+            case 'L':
+            case 's': {
+                const char* value = attached;
+                if (!*attached) {
+                    if (!hasNext) break;
+                    value = argv[++i];
+                }
+                int n = ToInt(value);
+                if (arg[1] == 'L')
+                    orientationCount = n < 1 || n > 4 ? 1 : n;
+                else
+                    timeBudgetSeconds = n < 1 ? 1 : n;
+                continue;
+            }
+            case 'o':
+                if (!hasNext) break;
+                if (!OpenResultLog(argv[++i])) return exitCommand;
+                continue;
+            case 't':
+                fprintf(stderr, "未実装\n");
+                return exitCommand;
+            default:
+                break;
+        }
+        PrintUsage();
+        return exitCommand;
+    }
+    return {CommandKind::kBatch, nullptr, i};
+}

@@ -1,0 +1,33 @@
+// kazane's command line and the settings it fills.
+#ifndef KAZANE_DRIVER_OPTIONS_H
+#define KAZANE_DRIVER_OPTIONS_H
+
+#include <cstdio>
+
+// Process-wide settings read by the batch driver and the benchmarks.
+extern int solverSelector;     // -D: 2 iterative deepening, 4 df-pn
+extern int orientationCount;   // -L: 1 to 4
+extern int timeBudgetSeconds;  // -s: at least 1
+extern FILE* resultLog;        // -o: the result log, or null
+
+enum class CommandKind {
+    kBatch,          // solve the problem arguments, or show the initial position if none
+    kMoveBenchmark,  // -M, -M0, ...: legal-move generation benchmark on one file
+    kCheckBenchmark, // -M1: check generation benchmark on one file
+    kEvalBenchmark,  // -B: evaluation benchmark on one file
+    kExit,           // the parser has reported everything; exit with status 1
+};
+
+struct Command {
+    CommandKind kind;
+    const char* file;    // the benchmark's problem file
+    int firstArgument;   // index of the first problem argument (argc when none)
+};
+
+// Reads the options left to right, filling the settings. Usage, "未実装", an existing or
+// uncreatable result log are reported here and give kExit.
+Command ParseOptions(int argc, char** argv);
+
+void PrintUsage();
+
+#endif  // KAZANE_DRIVER_OPTIONS_H

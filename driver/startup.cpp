@@ -1,0 +1,87 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/shogi.h"
+#include "eval/fv.h"
+#include "options.h"
+#include "output.h"
+#include "platform.h"
+
+namespace {
+
+int initTablesCount = 0;
+
+// Reports work that arrives in later versions, so a run never pretends to have done it.
+int NotBuiltYet(const char* what) {
+    fprintf(stderr, "kazane: this build cannot %s yet\n", what);
+    return 1;
+}
+
+}  // namespace
+
+void PrintStartupLines() {
+    Print("kazane 0.1 built by GCC %d.%d.%d\n", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
+    Print("x86 Edition\n");
+    Print("sizeof(void*) = %u\n", unsigned(sizeof(void*)));
+}
+
+void InitTables() {
+    if (initTablesCount >= 1) return;
+    initTablesCount = 1;
+    FillPieceKey();
+    LoadFv();
+}
+
+void InitialPosition(unsigned char cells[81], int hands[24]) {
+    static const unsigned char initial[81] = {
+        KY + GOTE, KE + GOTE, GI + GOTE, KI + GOTE, OU + GOTE, KI + GOTE, GI + GOTE, KE + GOTE,
+        KY + GOTE,                                                                  // rank 1
+        0, HI + GOTE, 0, 0, 0, 0, 0, KA + GOTE, 0,                                  // rank 2
+        FU + GOTE, FU + GOTE, FU + GOTE, FU + GOTE, FU + GOTE, FU + GOTE, FU + GOTE, FU + GOTE,
+        FU + GOTE,                                                                  // rank 3
+        0, 0, 0, 0, 0, 0, 0, 0, 0,                                                  // rank 4
+        0, 0, 0, 0, 0, 0, 0, 0, 0,                                                  // rank 5
+        0, 0, 0, 0, 0, 0, 0, 0, 0,                                                  // rank 6
+        FU, FU, FU, FU, FU, FU, FU, FU, FU,                                         // rank 7
+        0, KA, 0, 0, 0, 0, 0, HI, 0,                                                // rank 8
+        KY, KE, GI, KI, OU, KI, GI, KE, KY,                                         // rank 9
+    };
+    memcpy(cells, initial, sizeof(initial));
+    for (int i = 0; i < 24; ++i) hands[i] = 0;
+}
+
+int KazaneMain(int argc, char** argv) {
+    PrintStartupLines();
+    InitTables();
+    Command command = ParseOptions(argc, argv);
+    switch (command.kind) {
+        case CommandKind::kExit:
+            return 1;
+        case CommandKind::kMoveBenchmark:
+            return NotBuiltYet("run the move-generation benchmark");
+        case CommandKind::kCheckBenchmark:
+            return NotBuiltYet("run the check-generation benchmark");
+        case CommandKind::kEvalBenchmark:
+            return NotBuiltYet("run the evaluation benchmark");
+        case CommandKind::kBatch:
+            break;
+    }
+    if (command.firstArgument >= argc) {
+        unsigned char cells[81];
+        int hands[24];
+        InitialPosition(cells, hands);
+        Board board(cells, hands);
+        board.PrintLetters();
+        return 0;
+    }
+    unsigned long processMask, systemMask;
+    if (GetAffinityMasks(&processMask, &systemMask)) {
+        Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
+        SetAffinityMask(FirstProcessorMask(processMask));
+    }
+    int status = NotBuiltYet("solve problems");
+    if (resultLog != nullptr) fclose(resultLog);
+    return status;
+}
