@@ -112,6 +112,8 @@ extern const char* const MoveTextName[32];    // two bytes: the kanji without it
 // ---------------------------------------------------------------------------
 
 constexpr uint32_t TE_ID_MASK = 0x3FFFFF;
+// Room for every legal move of any position (593 at most) and the check generator's scratch.
+constexpr int MAX_MOVES = 1024;
 constexpr uint32_t TE_PROMOTE_BIT = 1u << 16;
 constexpr uint32_t TE_UNPROMOTE_BIT = 1u << 28;
 
@@ -233,6 +235,28 @@ class Board {
     void SetPin(int step);
     template <int side>
     void ClearPin(int step);
+
+    // Making and unmaking moves (SorG: the side that makes the move). Moves are undone in
+    // reverse order with the same arguments.
+    void Move(int SorG, Te te);
+    void UndoMove(int SorG, Te te);
+    void MoveDrop(int SorG, Te te);
+    void UndoDrop(int SorG, Te te);
+
+    // Move generation (movegen.cpp). Move arrays are the caller's, at least MAX_MOVES long.
+    // GenMoves returns the evasions when the side is in check; the building blocks append at
+    // moves[*count]. excludeLine (0 or a step magnitude) leaves out moves along that line.
+    int GenMoves(int side, Te* moves) const;
+    int GenEvasions(int side, Te* moves, uint32_t checkWord) const;
+    void GenMovesTo(int side, int* count, Te* moves, int to) const;
+    void GenDropsTo(int side, int* count, Te* moves, int to) const;
+    void GenKingMoves(int side, int* count, Te* moves, int excludeLine) const;
+    void GenPieceMoves(int side, int* count, Te* moves, int from, int excludeLine) const;
+    template <int side>
+    void AddStepMove(int* count, Te* moves, int from, int displacement) const;
+    template <int side>
+    void AddSlideMoves(int* count, Te* moves, int from, int step) const;
+    bool IsPawnDropMate(int side, int to) const;
 
     // Display.
     void PrintKanji() const;    // on the console

@@ -1,0 +1,22 @@
+// Runs a program in a given directory and collects its output as bytes.
+#ifndef KAZANE_TESTS_DRIVER_RUN_PROGRAM_H
+#define KAZANE_TESTS_DRIVER_RUN_PROGRAM_H
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    std::string out;
+    std::string err;
+    int status;  // exit status, or -1 when the program did not exit normally
+};
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory);
+
+// A fresh empty directory under the system's temporary directory.
+std::string MakeTempDirectory();
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+#endif

@@ -1,0 +1,158 @@
+// kazane's start-up: the lines it prints, fv.bin loading, the options and their errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "board/shogi.h"
+#include "options.h"
+#include "run_program.h"
+#include "startup.h"
+
+namespace {
+
+// The first line names the compiler version, so golden comparisons start after it.
+std::string AfterBanner(const std::string& out) {
+    size_t newline = out.find('\n');
+    return newline == std::string::npos ? out : out.substr(newline + 1);
+}
+
+ProgramResult Kazane(const std::vector<std::string>& args, const std::string& directory) {
+    return RunProgram(KAZANE_PROGRAM, args, directory);
+}
+
+const std::string STARTUP_WITHOUT_FV =
+    "x86 Edition\n"
+    "sizeof(void*) = 8\n"
+    "Error!.\n";
+
+}  // namespace
+
+TEST(Startup, NoArgumentsShowsTheInitialPosition) {
+    std::string dir = MakeTempDirectory();
+    ProgramResult run = Kazane({}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, 7), "kazane ");
+    EXPECT_EQ(AfterBanner(run.out), ReadFileBytes(KAZANE_GOLDEN "/initial_position.txt"));
+}
+
+TEST(Startup, ShortFvBinIsReportedAndStartUpGoesOn) {
+    std::string dir = MakeTempDirectory();
+    WriteFileBytes(dir + "/fv.bin", std::string(10, '\x01'));
+    ProgramResult run = Kazane({}, dir);
+    EXPECT_EQ(run.status, 0);
+    std::string rest = AfterBanner(run.out);
+    const std::string expected = "x86 Edition\nsizeof(void*) = 8\nLoading fv.bin.\nError!.\n  9 8";
+    EXPECT_EQ(rest.substr(0, expected.size()), expected);
+}
+
+TEST(Startup, InitTablesRunsOnce) {
+    std::string dir = MakeTempDirectory();
+    WriteFileBytes(dir + "/fv.bin", std::string(4, '\x01'));
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    testing::internal::CaptureStdout();
+    InitTables();
+    InitTables();
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(out, "Loading fv.bin.\nError!.\n");
+    EXPECT_EQ(PieceKey[1][0x11], 8748534153485358512ULL);  // filled once, from the first draw
+}
+
+TEST(Startup, UsageAndUnimplementedGoToStandardError) {
+    std::string dir = MakeTempDirectory();
+    std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt");
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"-x"}, {"-"}, {"-o"}, {"-B"}, {"-M1"}, {"-L"}, {"-s"}, {"-L3", "-h", "p.mal"}}) {
+        ProgramResult run = Kazane(args, dir);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.err, usage) << args[0];
+        EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV) << args[0];
+    }
+    ProgramResult t = Kazane({"-t"}, dir);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.err, "未実装\n");
+}
+
+TEST(Startup, ExistingResultLogIsRefusedAndLeftAlone) {
+    std::string dir = MakeTempDirectory();
+    WriteFileBytes(dir + "/old.log", "keep me\n");
+    ProgramResult run = Kazane({"-o", "old.log", "p.mal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
+    EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+}
+
+TEST(Startup, UncreatableResultLogStopsTheRun) {
+    std::string dir = MakeTempDirectory();
+    ProgramResult run = Kazane({"-o", "no/such/dir.log", "p.mal"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "no/such/dir.log: No such file or directory\n");
+}
+
+namespace {
+
+struct OptionCase {
+    std::vector<std::string> args;
+    CommandKind kind;
+    int selector, orientations, seconds;
+    int firstArgument;  // index in args + 1 (argv[0] is the program)
+    const char* file;
+};
+
+Command Parse(const std::vector<std::string>& args) {
+    solverSelector = 4;
+    orientationCount = 1;
+    timeBudgetSeconds = 10;
+    static std::vector<std::string> storage;
+    storage = args;
+    storage.insert(storage.begin(), "kazane");
+    static std::vector<char*> argv;
+    argv.clear();
+    for (std::string& a : storage) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return ParseOptions(int(storage.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(Options, ValuesAndForms) {
+    const OptionCase cases[] = {
+        {{"p.mal"}, CommandKind::kBatch, 4, 1, 10, 1, nullptr},
+        {{"-L", "7", "p.mal"}, CommandKind::kBatch, 4, 1, 10, 3, nullptr},
+        {{"-L0", "p.mal"}, CommandKind::kBatch, 4, 1, 10, 2, nullptr},
+        {{"-L4", "p.mal"}, CommandKind::kBatch, 4, 4, 10, 2, nullptr},
+        {{"-L", "3"}, CommandKind::kBatch, 4, 3, 10, 3, nullptr},
+        {{"-s", "0", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 3, nullptr},
+        {{"-sabc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 2, nullptr},
+        {{"-s", "abc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 3, nullptr},
+        {{"-s30", "p.mal"}, CommandKind::kBatch, 4, 1, 30, 2, nullptr},
+        {{"-D2", "p.mal"}, CommandKind::kBatch, 2, 1, 10, 2, nullptr},
+        {{"-D", "2"}, CommandKind::kBatch, 1, 1, 10, 2, nullptr},  // 2 is a problem argument
+        {{"-D 3x", "p.mal"}, CommandKind::kBatch, 3, 1, 10, 2, nullptr},
+        {{"-D-7"}, CommandKind::kBatch, -7, 1, 10, 2, nullptr},
+        {{"-M0", "q.mal", "p.mal"}, CommandKind::kMoveBenchmark, 4, 1, 10, 0, "q.mal"},
+        {{"-M", "q.mal"}, CommandKind::kMoveBenchmark, 4, 1, 10, 0, "q.mal"},
+        {{"-M2", "q.mal"}, CommandKind::kMoveBenchmark, 4, 1, 10, 0, "q.mal"},
+        {{"-M1", "q.mal"}, CommandKind::kCheckBenchmark, 4, 1, 10, 0, "q.mal"},
+        {{"-L2", "-B", "q.mal"}, CommandKind::kEvalBenchmark, 4, 2, 10, 0, "q.mal"},
+    };
+    for (const OptionCase& c : cases) {
+        std::string label = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        Command command = Parse(c.args);
+        EXPECT_EQ(int(command.kind), int(c.kind)) << label;
+        EXPECT_EQ(solverSelector, c.selector) << label;
+        EXPECT_EQ(orientationCount, c.orientations) << label;
+        EXPECT_EQ(timeBudgetSeconds, c.seconds) << label;
+        if (c.kind == CommandKind::kBatch) {
+            EXPECT_EQ(command.firstArgument, c.firstArgument) << label;
+        }
+        if (c.file != nullptr) {
+            EXPECT_STREQ(command.file, c.file) << label;
+        }
+    }
+}
