@@ -258,6 +258,41 @@ class Board {
     void AddSlideMoves(int* count, Te* moves, int from, int step) const;
     bool IsPawnDropMate(int side, int to) const;
 
+    // Check generation (checks.cpp): the legal checks of `side` against the opposing king,
+    // without duplicates, board moves first, then drops. Sets *pawnDropMateSeen (never clears
+    // it) when a checking pawn drop is left out because it would be mate.
+    int MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen);
+    void GenMoveChecks(int side, int* count, Te* moves) const;
+    void GenLineChecks(int side, int* count, Te* moves) const;
+    void GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const;
+    // Slow references: every legal move, made and tested.
+    int MakeChecks_old2(int side, Te* moves);
+    int MakeChecks_copy(int side, Te* moves) const;
+
+    // df-pn mate search (mate/dfpn.cpp). MateDFPN proves or disproves that `side`, to move,
+    // mates by checks within the node budget *restNodes; TSUMI, FUTSUMI or 0 (undecided).
+    int MateDFPN(int side, int maxDepth, Te* answer, int* restNodes);
+    int CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma* DP, int* pn,
+                      int* dn, Te* moves, Te* best, uint8_t* pawnDropMateSeen, int* restNodes);
+    int AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma* DP, int* pn,
+                          int* dn, Te* moves, uint8_t* pawnDropMateSeen, int* restNodes);
+    void CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn);
+    void CalcSumDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn);
+    int SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn, int* dn,
+                        int* pn2);
+    int SelectBestAntiCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
+                            int* dn, int* dn2);
+    Kyokumen NextKyokumen(Te move) const {
+        Kyokumen key = hashKey;
+        const int to = move.to(), piece = move.piece();
+        if (move.from() >= 0x11) key ^= PieceKey[piece][move.from()];
+        key ^= PieceKey[ban[to]][to];
+        key ^= PieceKey[move.promote() ? piece | PROMOTED_BIT : piece][to];
+        return key;
+    }
+
     // Display.
     void PrintKanji() const;    // on the console
     void PrintLetters() const;  // on the console

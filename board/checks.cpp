@@ -1,0 +1,414 @@
+// Check generation straight from the position: line checks of rooks, bishops and lances, near
+// checks from a constant table, discovered checks, and checking drops.
+#include <initializer_list>
+
+#include "shogi.h"
+
+namespace {
+
+// Kind sets: bit k for piece kind k (colour cleared).
+constexpr uint16_t P = 1 << FU, N = 1 << KE, S = 1 << GI, G = 1 << KI;
+constexpr uint16_t GOLDS = G | 1 << TO | 1 << NY | 1 << NK | 1 << NG;
+constexpr uint16_t H = 1 << UM, D = 1 << RY;
+
+struct NearCheckTarget {
+    int8_t to;          // destination offset from the king (sente view)
+    uint16_t plain;     // kinds that check by moving there without promotion
+    uint16_t promoted;  // kinds that check by moving there with promotion
+};
+
+struct NearCheckRecord {
+    int8_t from;  // origin offset from the king (sente view)
+    int8_t count;
+    NearCheckTarget targets[5];
+};
+
+// By decreasing rank offset, then decreasing file offset. The dragon's diagonal steps from +18
+// and from -14 onto +1 are left out: a dragon there already checks along the rank or file it
+// reaches by the slide, which the line checks produce.
+constexpr NearCheckRecord NearCheckTable[31] = {
+    {+36, 1, {{+18, N, 0}}},
+    {+4, 2, {{+18, N, 0}, {-14, N, 0}}},
+    {-28, 1, {{-14, N, 0}}},
+    {+35, 1, {{+17, 0, N}}},
+    {+19, 1, {{+1, 0, N}}},
+    {+3, 2, {{+17, 0, N}, {-15, 0, N}}},
+    {-13, 1, {{+1, 0, N}}},
+    {-29, 1, {{-15, 0, N}}},
+    {+34, 2, {{+17, S | GOLDS | D, S}, {+16, 0, N}}},
+    {+18, 2, {{+17, S | GOLDS | H | D, P | S}, {+1, S | GOLDS | H, S}}},
+    {+2,
+     5,
+     {{+17, S | GOLDS | D, S},
+      {-15, S | GOLDS | D, S},
+      {+16, 0, N},
+      {-16, 0, N},
+      {+1, P | S | GOLDS | H, P | S}}},
+    {-14, 2, {{-15, S | GOLDS | H | D, P | S}, {+1, S | GOLDS | H, S}}},
+    {-30, 2, {{-15, S | GOLDS | D, S}, {-16, 0, N}}},
+    {+33, 2, {{+17, GOLDS | H | D, 0}, {+16, GOLDS | H | D, S}}},
+    {+17, 2, {{+16, 0, P}, {-1, 0, N}}},
+    {-15, 2, {{-16, 0, P}, {-1, 0, N}}},
+    {-31, 2, {{-15, GOLDS | H | D, 0}, {-16, GOLDS | H | D, S}}},
+    {+32, 3, {{+17, S | D, S}, {+16, GOLDS | H, 0}, {+15, S | D, 0}}},
+    {+16, 3, {{+15, S, 0}, {+1, S, S}, {-1, 0, S}}},
+    {-16, 3, {{-17, S, 0}, {+1, S, S}, {-1, 0, S}}},
+    {-32, 3, {{-15, S | D, S}, {-16, GOLDS | H, 0}, {-17, S | D, 0}}},
+    {+31, 2, {{+16, H | D, S}, {+15, H | D, 0}}},
+    {+15, 2, {{+16, GOLDS, 0}, {-1, GOLDS, 0}}},
+    {-1, 2, {{+16, 0, S}, {-16, 0, S}}},
+    {-17, 2, {{-16, GOLDS, 0}, {-1, GOLDS, 0}}},
+    {-33, 2, {{-16, H | D, S}, {-17, H | D, 0}}},
+    {+30, 1, {{+15, S | D, 0}}},
+    {+14, 2, {{+15, H | D, 0}, {-1, H | D, S}}},
+    {-2, 3, {{+15, S | D, 0}, {-17, S | D, 0}, {-1, GOLDS | H, 0}}},
+    {-18, 2, {{-17, H | D, 0}, {-1, H | D, S}}},
+    {-34, 1, {{-17, S | D, 0}}},
+};
+
+inline bool IsOwn(int code, int side) {
+    return code != EMPTY && code != WALL && (code & GOTE_BIT) == side;
+}
+inline bool IsEnemy(int code, int side) {
+    return code != EMPTY && code != WALL && (code & GOTE_BIT) != side;
+}
+inline bool EmptyOrEnemy(int code, int side) { return code == EMPTY || IsEnemy(code, side); }
+inline bool PinAllows(int pin, int step) { return pin == 0 || pin == step || pin == -step; }
+
+inline void Append(int* count, Te* moves, Te te) { moves[(*count)++] = te; }
+
+// A move that may promote: the promoting form, then the plain form marked as its twin.
+inline void AppendBoth(int* count, Te* moves, int to, int from, int piece, int capture) {
+    Append(count, moves, Te(to, from, 1, piece, capture));
+    Append(count, moves, Te(Te(to, from, 0, piece, capture).value | TE_UNPROMOTE_BIT));
+}
+
+// True when every square strictly between a and b, walking by step, is empty. Callers pass
+// squares on one line; a == b (only in an impossible position) is treated as blocked.
+inline bool ClearBetween(const Board& board, int a, int b, int step) {
+    if (a == b) return false;
+    for (int sq = a + step; sq != b; sq += step)
+        if (board.ban[sq] != EMPTY) return false;
+    return true;
+}
+
+inline int Sign(int v) { return v > 0 ? 1 : -1; }
+
+}  // namespace
+
+int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
+    const int enemy = side ^ GOTE;
+    const int king = KingSquare(enemy);
+    if (king == 0) return 0;
+    const int ownKing = KingSquare(side);
+    if (ownKing != 0) {
+        uint32_t checkWord = Kiki(enemy)[ownKing] & KIKI_ATTACK_MASK;
+        if (checkWord != 0) {
+            int n = GenEvasions(side, moves, checkWord);
+            int kept = 0;
+            for (int i = 0; i < n; ++i) {
+                Te te = moves[i];
+                Move(side, te);
+                bool checks = (Kiki(side)[king] & KIKI_ATTACK_MASK) != 0;
+                UndoMove(side, te);
+                if (checks) moves[kept++] = te;
+            }
+            return kept;
+        }
+    }
+    int count = 0;
+    GenMoveChecks(side, &count, moves);
+    int kept = count > 0 ? 1 : 0;
+    for (int i = 1; i < count; ++i) {
+        uint32_t id = moves[i].Id();
+        bool seen = false;
+        for (int j = 0; j < kept && !seen; ++j) seen = moves[j].Id() == id;
+        if (!seen) moves[kept++] = moves[i];
+    }
+    count = kept;
+    GenDropChecks(side, &count, moves, pawnDropMateSeen);
+    return count;
+}
+
+void Board::GenMoveChecks(int side, int* count, Te* moves) const {
+    GenLineChecks(side, count, moves);
+    const int king = KingSquare(side ^ GOTE);
+    const int sign = side == SENTE ? 1 : -1;
+    for (const NearCheckRecord& record : NearCheckTable) {
+        const int from = king + sign * record.from;
+        const int code = ban[from];
+        if (!IsOwn(code, side)) continue;
+        const uint16_t kindBit = uint16_t(1u << (code & 0x0F));
+        for (int i = 0; i < record.count; ++i) {
+            const NearCheckTarget& target = record.targets[i];
+            const int to = king + sign * target.to;
+            const int captured = ban[to];
+            if (!EmptyOrEnemy(captured, side)) continue;
+            if (!PinAllows(pin[from], to - from)) continue;
+            if ((target.promoted & kindBit) &&
+                (InPromotionZone(to, side) || InPromotionZone(from, side)))
+                Append(count, moves, Te(to, from, 1, code, captured));
+            if (target.plain & kindBit) Append(count, moves, Te(to, from, 0, code, captured));
+        }
+    }
+}
+
+void Board::GenLineChecks(int side, int* count, Te* moves) const {
+    const int king = KingSquare(side ^ GOTE);
+    const int kf = SquareFile(king), kr = SquareRank(king);
+
+    // Stage A: rooks and dragons.
+    for (int n = 3; n <= 4; ++n) {
+        const int r = knpos[n], code = knkind[n];
+        if (r <= 16 || (code & GOTE_BIT) != side) continue;
+        const bool rook = (code & 0x0F) == HI;
+        const int rf = SquareFile(r), rr = SquareRank(r);
+        if (rf == kf || rr == kr) {
+            const int e = rf == kf ? Sign(rr - kr) : 16 * Sign(rf - kf);
+            const int p = FirstOccupied(king, e);
+            if (p == r || FirstOccupied(p, e) != r) continue;
+            if (IsOwn(ban[p], side)) {
+                GenPieceMoves(side, count, moves, p, e);
+            } else if (PinAllows(pin[r], e)) {
+                if (rook && (InPromotionZone(p, side) || InPromotionZone(r, side)))
+                    AppendBoth(count, moves, p, r, code, ban[p]);
+                else
+                    Append(count, moves, Te(p, r, 0, code, ban[p]));
+            }
+            continue;
+        }
+        // Corner on the king's file, reached along the rook's rank.
+        const int c1 = MakeSquare(kf, rr);
+        if (PinAllows(pin[r], 16) && EmptyOrEnemy(ban[c1], side) &&
+            ClearBetween(*this, r, c1, 16 * Sign(kf - rf)) &&
+            ClearBetween(*this, c1, king, Sign(kr - rr))) {
+            if (rook && InPromotionZone(r, side))
+                AppendBoth(count, moves, c1, r, code, ban[c1]);
+            else
+                Append(count, moves, Te(c1, r, 0, code, ban[c1]));
+        }
+        // Corner on the king's rank, reached along the rook's file.
+        const int c2 = MakeSquare(rf, kr);
+        if (PinAllows(pin[r], 1) && EmptyOrEnemy(ban[c2], side) &&
+            ClearBetween(*this, r, c2, Sign(kr - rr)) &&
+            ClearBetween(*this, c2, king, 16 * Sign(kf - rf))) {
+            if (rook && (InPromotionZone(r, side) || InPromotionZone(c2, side)))
+                AppendBoth(count, moves, c2, r, code, ban[c2]);
+            else
+                Append(count, moves, Te(c2, r, 0, code, ban[c2]));
+        }
+        if (!rook) {
+            for (int step : {-17, -15, +15, +17}) {
+                const int d = r + step;
+                if (!PinAllows(pin[r], step) || !EmptyOrEnemy(ban[d], side)) continue;
+                if (SquareRank(d) == kr && ClearBetween(*this, d, king, 16 * Sign(kf - SquareFile(d))))
+                    Append(count, moves, Te(d, r, 0, code, ban[d]));
+                if (SquareFile(d) == kf && ClearBetween(*this, d, king, Sign(kr - SquareRank(d))))
+                    Append(count, moves, Te(d, r, 0, code, ban[d]));
+            }
+        }
+        for (int diagonal : {-17, -15, +17, +15}) {
+            const int t = king + diagonal;
+            if (!EmptyOrEnemy(ban[t], side)) continue;
+            for (int v : {+16, +1, -16, -1}) {
+                if (FirstOccupied(t, v) != r || !PinAllows(pin[r], v)) continue;
+                if (!rook)
+                    Append(count, moves, Te(t, r, 0, code, ban[t]));
+                else if (InPromotionZone(r, side) || InPromotionZone(t, side))
+                    Append(count, moves, Te(t, r, 1, code, ban[t]));
+            }
+        }
+    }
+
+    // Stage B: bishops and horses.
+    const int kSum = kf + kr, kDiff = kr - kf;
+    for (int n = 5; n <= 6; ++n) {
+        const int b = knpos[n], code = knkind[n];
+        if (b <= 16 || (code & GOTE_BIT) != side) continue;
+        const bool bishop = (code & 0x0F) == KA;
+        const int bf = SquareFile(b), br = SquareRank(b);
+        for (int d : {15, 17}) {
+            if ((b - king) % d != 0) continue;
+            if (b < king) d = -d;
+            const int p = FirstOccupied(king, d);
+            if (ban[p] == WALL || p == b || FirstOccupied(p, d) != b) continue;
+            if (IsOwn(ban[p], side)) {
+                GenPieceMoves(side, count, moves, p, d);
+            } else if (PinAllows(pin[b], d)) {
+                if (bishop && (InPromotionZone(p, side) || InPromotionZone(b, side)))
+                    AppendBoth(count, moves, p, b, code, ban[p]);
+                else
+                    Append(count, moves, Te(p, b, 0, code, ban[p]));
+            }
+        }
+        const int bSum = bf + br, bDiff = br - bf;
+        if (bSum != kSum && bDiff != kDiff) {
+            if (((bSum ^ kSum) & 1) != 0) {
+                // Other square colour: only a horse's orthogonal step can reach a diagonal.
+                if (!bishop) {
+                    for (int step : {-16, -1, +1, +16}) {
+                        const int d = b + step;
+                        if (!PinAllows(pin[b], step) || !EmptyOrEnemy(ban[d], side)) continue;
+                        const int df = SquareFile(d), dr = SquareRank(d);
+                        if (df + dr == kSum && ClearBetween(*this, d, king, 15 * Sign(king - d)))
+                            Append(count, moves, Te(d, b, 0, code, ban[d]));
+                        if (dr - df == kDiff && ClearBetween(*this, d, king, 17 * Sign(king - d)))
+                            Append(count, moves, Te(d, b, 0, code, ban[d]));
+                    }
+                }
+            } else {
+                // Intersections of the bishop's diagonals with the king's.
+                struct Intersection {
+                    int file, rank, pinStep, firstStep, secondStep;
+                };
+                const Intersection crossings[2] = {
+                    {(kSum - bDiff) / 2, (kSum + bDiff) / 2, 17, 17, 15},
+                    {(bSum - kDiff) / 2, (bSum + kDiff) / 2, 15, 15, 17},
+                };
+                for (const Intersection& x : crossings) {
+                    if (x.file < 1 || x.file > 9 || x.rank < 1 || x.rank > 9) continue;
+                    const int i = MakeSquare(x.file, x.rank);
+                    if (!PinAllows(pin[b], x.pinStep) || IsOwn(ban[i], side)) continue;
+                    if (!ClearBetween(*this, b, i, x.firstStep * Sign(i - b)) ||
+                        !ClearBetween(*this, i, king, x.secondStep * Sign(king - i)))
+                        continue;
+                    if (!bishop || (!InPromotionZone(i, side) && !InPromotionZone(b, side)))
+                        Append(count, moves, Te(i, b, 0, code, ban[i]));
+                    else
+                        AppendBoth(count, moves, i, b, code, ban[i]);
+                }
+            }
+        }
+        for (int orthogonal : {+16, +1, -16, -1}) {
+            const int t = king + orthogonal;
+            if (!EmptyOrEnemy(ban[t], side)) continue;
+            for (int v : {-17, -15, +17, +15}) {
+                if (FirstOccupied(t, v) != b || !PinAllows(pin[b], v)) continue;
+                if (!bishop)
+                    Append(count, moves, Te(t, b, 0, code, ban[t]));
+                else if (InPromotionZone(b, side) || InPromotionZone(t, side))
+                    Append(count, moves, Te(t, b, 1, code, ban[t]));
+            }
+        }
+    }
+
+    // Stage C: lances, from the attacker's side of the king.
+    const int c = side == SENTE ? 1 : -1;
+    for (int n = 19; n <= 22; ++n) {
+        const int l = knpos[n], code = knkind[n];
+        if (l <= 16 || code != (KY | side)) continue;
+        const int lf = SquareFile(l), lr = SquareRank(l);
+        if (side == SENTE ? lr <= kr : lr >= kr) continue;
+        if (lf == kf) {
+            const int p = FirstOccupied(king, c);
+            if (p == l || FirstOccupied(p, c) != l) continue;
+            if (IsOwn(ban[p], side)) {
+                GenPieceMoves(side, count, moves, p, 1);
+            } else if (PinAllows(pin[l], c)) {
+                if (p == king + c) {
+                    if (InPromotionZone(p, side)) Append(count, moves, Te(p, l, 1, code, ban[p]));
+                    Te plain(p, l, 0, code, ban[p]);
+                    if (SquareRank(p) == (side == SENTE ? 2 : 8)) plain.value |= TE_UNPROMOTE_BIT;
+                    Append(count, moves, plain);
+                } else {
+                    Append(count, moves, Te(p, l, 0, code, ban[p]));
+                }
+            }
+        } else if (lf == kf + 1 || lf == kf - 1) {
+            int d = MakeSquare(lf, kr), e = d + c;
+            bool moved = false;
+            if (IsOwn(ban[d], side) || IsEnemy(ban[e], side)) {
+                d = e;
+                e += c;
+                moved = true;
+            }
+            int p = e;
+            while (ban[p] == EMPTY) p += c;
+            if (p != l || !PinAllows(pin[l], c)) continue;
+            if (!InPromotionZone(d, side)) continue;
+            if (EmptyOrEnemy(ban[d], side)) Append(count, moves, Te(d, l, 1, code, ban[d]));
+            const bool nearEdge = side == SENTE ? kr <= 2 : kr >= 8;
+            if (!moved && nearEdge && l != e) Append(count, moves, Te(e, l, 1, code, ban[e]));
+        }
+    }
+}
+
+void Board::GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const {
+    const int king = KingSquare(side ^ GOTE);
+    const Mochigoma hand = Hand(side);
+    const int sign = side == SENTE ? 1 : -1;
+    auto drop = [&](int kind, int to) {
+        if (ban[to] == EMPTY) Append(count, moves, Te(to, 0, 0, side | kind, 0));
+    };
+    if (HandCount(hand, KI))
+        for (int o : {+1, +17, -15, +16, -16, -1}) drop(KI, king + sign * o);
+    if (HandCount(hand, GI))
+        for (int o : {+1, -17, -15, +15, +17}) drop(GI, king + sign * o);
+    if (HandCount(hand, KE) && (side == SENTE ? SquareRank(king) <= 7 : SquareRank(king) >= 3)) {
+        drop(KE, king + sign * -14);
+        drop(KE, king + sign * +18);
+    }
+    const int front = king + sign;
+    if (HandCount(hand, KY))
+        for (int sq = front; ban[sq] == EMPTY; sq += sign) drop(KY, sq);
+    if (HandCount(hand, FU) && ban[front] == EMPTY) {
+        bool pawnOnFile = false;
+        for (int rank = 1; rank <= 9 && !pawnOnFile; ++rank)
+            pawnOnFile = ban[MakeSquare(SquareFile(king), rank)] == (FU | side);
+        if (!pawnOnFile) {
+            if (IsPawnDropMate(side, front))
+                *pawnDropMateSeen = 1;
+            else
+                drop(FU, front);
+        }
+    }
+    // Slider drops walk the four rays outward together, nearest squares first.
+    auto rays = [&](int kind, const int (&steps)[4]) {
+        int sq[4] = {king, king, king, king};
+        bool open[4] = {true, true, true, true};
+        for (bool any = true; any;) {
+            any = false;
+            for (int i = 0; i < 4; ++i) {
+                if (!open[i]) continue;
+                sq[i] += steps[i];
+                if (ban[sq[i]] != EMPTY) {
+                    open[i] = false;
+                    continue;
+                }
+                drop(kind, sq[i]);
+                any = true;
+            }
+        }
+    };
+    static const int diagonals[4] = {-17, -15, +15, +17};
+    static const int orthogonals[4] = {-16, -1, +1, +16};
+    if (HandCount(hand, KA)) rays(KA, diagonals);
+    if (HandCount(hand, HI)) rays(HI, orthogonals);
+}
+
+int Board::MakeChecks_old2(int side, Te* moves) {
+    const int king = KingSquare(side ^ GOTE);
+    int n = GenMoves(side, moves);
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        Te te = moves[i];
+        Move(side, te);
+        bool checks = (Kiki(side)[king] & KIKI_ATTACK_MASK) != 0;
+        UndoMove(side, te);
+        if (checks) moves[kept++] = te;
+    }
+    return kept;
+}
+
+int Board::MakeChecks_copy(int side, Te* moves) const {
+    const int king = KingSquare(side ^ GOTE);
+    int n = GenMoves(side, moves);
+    if (n <= 0) return 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        Board scratch = *this;
+        scratch.Move(side, moves[i]);
+        if (scratch.Kiki(side)[king] & KIKI_ATTACK_MASK) moves[kept++] = moves[i];
+    }
+    return kept;
+}

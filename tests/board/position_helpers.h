@@ -1,0 +1,110 @@
+// Shared by the board tests: positions from SFEN or problem files, move names, perft.
+#ifndef KAZANE_TESTS_BOARD_POSITION_HELPERS_H
+#define KAZANE_TESTS_BOARD_POSITION_HELPERS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/shogi.h"
+#include "problem/reader.h"
+#include "sfen.h"
+
+namespace testpos {
+
+inline std::string DataPath(const std::string& relative) {
+    return std::string(KAZANE_TEST_DATA) + "/" + relative;
+}
+
+// A position with its side to move; ok is false when the text could not be read.
+struct Position {
+    bool ok = false;
+    int side = 0;
+    Board board;
+};
+
+inline Position FromSfen(const std::string& sfen) {
+    Position p;
+    unsigned char cells[81];
+    int hands[24];
+    p.ok = SfenToDiagram(sfen.c_str(), cells, hands, &p.side);
+    if (p.ok) p.board = Board(cells, hands);
+    return p;
+}
+
+inline Position FromMal(const std::string& path) {
+    Position p;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return p;
+    unsigned char cells[81];
+    int hands[24];
+    int side = ReadProblem(f, cells, hands);
+    fclose(f);
+    if (side < 0) return p;
+    p.ok = true;
+    p.side = side;
+    p.board = Board(cells, hands);
+    return p;
+}
+
+// Tab-separated lines, split into fields.
+inline std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t')) fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// "7776" for a plain move, "2322+" promoting, "2322=" the marked non-promotion, "P*55" a drop
+// (the letter of the kind, lower case for gote).
+inline std::string MoveName(Te te) {
+    static const char kLetters[] = ".PLNSGBRK";
+    char text[16];
+    if (te.IsDrop()) {
+        int kind = te.piece() & 7;
+        char letter = kLetters[kind];
+        if (te.piece() & GOTE) letter = char(letter - 'A' + 'a');
+        snprintf(text, sizeof text, "%c*%02X", letter, te.to());
+    } else {
+        snprintf(text, sizeof text, "%02X%02X%s", te.from(), te.to(),
+                 te.promote()     ? "+"
+                 : te.unpromote() ? "="
+                                  : "");
+    }
+    return text;
+}
+
+inline std::vector<std::string> MoveNames(const Te* moves, int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(MoveName(moves[i]));
+    return names;
+}
+
+// Leaf count; the last ply is counted from the generator without making the moves.
+inline uint64_t Perft(Board& board, int side, int depth) {
+    Te moves[MAX_MOVES];
+    int n = board.GenMoves(side, moves);
+    if (depth <= 1) return depth == 1 ? uint64_t(n) : 1;
+    uint64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        board.Move(side, moves[i]);
+        total += Perft(board, side ^ GOTE, depth - 1);
+        board.UndoMove(side, moves[i]);
+    }
+    return total;
+}
+
+}  // namespace testpos
+
+#endif
