@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "batch.h"
+#include "benchmarks.h"
 #include "board/shogi.h"
 #include "eval/fv.h"
 #include "options.h"
@@ -13,11 +15,6 @@ namespace {
 
 int initTablesCount = 0;
 
-// Reports work that arrives in later versions, so a run never pretends to have done it.
-int NotBuiltYet(const char* what) {
-    fprintf(stderr, "kazane: this build cannot %s yet\n", what);
-    return 1;
-}
 
 }  // namespace
 
@@ -60,11 +57,14 @@ int KazaneMain(int argc, char** argv) {
         case CommandKind::kExit:
             return 1;
         case CommandKind::kMoveBenchmark:
-            return NotBuiltYet("run the move-generation benchmark");
+            MoveGenerationBenchmark(command.file);
+            return 1;
         case CommandKind::kCheckBenchmark:
-            return NotBuiltYet("run the check-generation benchmark");
+            CheckGenerationBenchmark(command.file);
+            return 1;
         case CommandKind::kEvalBenchmark:
-            return NotBuiltYet("run the evaluation benchmark");
+            EvaluationBenchmark(command.file);
+            return 1;
         case CommandKind::kBatch:
             break;
     }
@@ -81,7 +81,7 @@ int KazaneMain(int argc, char** argv) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
         SetAffinityMask(FirstProcessorMask(processMask));
     }
-    int status = NotBuiltYet("solve problems");
+    SolveBatch(argc - command.firstArgument, argv + command.firstArgument);
     if (resultLog != nullptr) fclose(resultLog);
-    return status;
+    return 0;
 }

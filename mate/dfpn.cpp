@@ -1,0 +1,520 @@
+// df-pn: proof and disproof numbers with thresholds at every node, over the tables of
+// dfpn_hash. Attacker (OR) nodes expand the checks, defender (AND) nodes every legal reply.
+#include "dfpn.h"
+
+#include <algorithm>
+
+#include "counters.h"
+#include "dfpn_hash.h"
+#include "driver/output.h"
+#include "mate.h"
+
+Te dfpnMoveStack[DFPN_STACK_SIZE];
+int dfpnStackLimit = DFPN_STACK_SIZE;
+uint8_t pawnDropMateSeen;
+
+namespace {
+
+constexpr int INF = DFPN_INFINITE;
+constexpr int LIMIT = DFPN_LIMIT;
+
+// Proof and disproof pieces carried from a child to its parent across the move between them.
+inline void AdjustPieces(Mochigoma* pieces, Te move) {
+    if (*pieces == HAND_NONE) return;
+    if (move.from() == 0) {
+        *pieces += HandUnit[move.piece() & 0x0F];
+        return;
+    }
+    const int captured = move.capture() & 0x0F;
+    if (captured >= FU && captured <= HI && HandCount(*pieces, captured) >= 1)
+        *pieces -= HandUnit[captured];
+}
+
+// For every kind `holder` has none of, the full count of `other` (the rest zero).
+inline Mochigoma MissingKinds(Mochigoma holder, Mochigoma other) {
+    Mochigoma pieces = 0;
+    for (int kind = FU; kind <= HI; ++kind)
+        if (HandCount(holder, kind) == 0)
+            pieces += Mochigoma(HandCount(other, kind)) * HandUnit[kind];
+    return pieces;
+}
+
+inline Mochigoma PiecewiseMax(Mochigoma a, Mochigoma b) {
+    Mochigoma result = std::max(a & 0xFF, b & 0xFF);
+    for (int kind = KY; kind <= HI; ++kind)
+        result += Mochigoma(std::max(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
+    return result;
+}
+
+// A node needs room for the longest list a generator can write.
+inline bool StackHasRoom(const Te* moves) {
+    return moves + MAX_MOVES <= dfpnMoveStack + dfpnStackLimit;
+}
+
+// Lowers the depth of a node's own entry when it only depends on shallower positions.
+inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
+    DFPNVal* own = FindExactDFPN(board.hashKey, board.Hand(side), side);
+    if (own == nullptr) return;
+    if (own->depth > shallowestDepth)
+        own->depth = shallowestDepth;
+    else if (own->depth == shallowestDepth && shallowestDepth > 0)
+        --own->depth;
+}
+
+struct Choice {
+    int index = -1, pn = INF, dn = 0, second = INF;
+};
+
+}  // namespace
+
+int Board::MateDFPN(int side, int maxDepth, Te* answer, int* restNodes) {
+    ++called_Board_MateDFPN;
+    const int enemyKing = KingSquare(side ^ GOTE);
+    if (enemyKing != 0 && (Kiki(side)[enemyKing] & KIKI_ATTACK_MASK) != 0) return TSUMI;
+    int lpn, ldn, depth = 0;
+    DFPNVal* entry = LookupCheckDFPN(hashKey, Hand(side), side, &lpn, &ldn, &depth);
+    if (entry != nullptr) {
+        if (entry->pn == 0) {
+            *answer = entry->BestTe;
+            return TSUMI;
+        }
+        if (entry->pn == INF) return FUTSUMI;
+    }
+    Mochigoma PP = HAND_NONE, DP = HAND_NONE;
+    int pn = LIMIT, dn = LIMIT;
+    pawnDropMateSeen = 0;
+    const int maxPly = std::min(maxDepth, DFPN_MAX_PLY);
+    int result = CheckMateDFPN(side, 0, maxPly, &PP, &DP, &pn, &dn, dfpnMoveStack, answer,
+                               &pawnDropMateSeen, restNodes);
+    if (result == 0)
+        Print("PN=%dで詰み\n", pn);
+    else if (result == INF)
+        Print("PN=%dで不詰\n", pn);
+    Print("Rest nodes=%d\n", *restNodes);
+    return result == 0 ? TSUMI : result == INF ? FUTSUMI : 0;
+}
+
+int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma* DP, int* pn,
+                         int* dn, Te* moves, Te* best, uint8_t* dropMateSeen, int* restNodes) {
+    ++called_Board_CheckMateDFPN;
+    ++tsumePlyNodes[ply];
+    const int thpn = *pn, thdn = *dn;
+    const Kyokumen key = hashKey;
+    const Mochigoma hand = Hand(side);
+    int lpn, ldn, depth = ply;
+    DFPNVal* entry = LookupCheckDFPN(key, hand, side, &lpn, &ldn, &depth);
+    if (entry != nullptr) {
+        if (lpn == 0) {
+            *PP = entry->PP;
+            *DP = entry->DP;
+            *best = entry->BestTe;
+            *pn = 0;
+            *dn = INF;
+            return 0;
+        }
+        if (lpn >= thpn || ldn >= thdn) {
+            *pn = lpn;
+            *dn = ldn;
+            return lpn;
+        }
+    }
+    if (!StackHasRoom(moves)) {
+        *pn = *dn = LIMIT;
+        return LIMIT;
+    }
+    ++tsume_nodes;
+    const int n = MakeChecks(side, moves, dropMateSeen);
+    if (n == 0) {
+        *pn = INF;
+        *dn = 0;
+        *DP = MissingKinds(hand, Hand(side ^ GOTE));
+        *PP = HAND_NONE;
+        StoreDFPN(key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
+        return INF;
+    }
+    if (ply > maxPly) {
+        *pn = *dn = LIMIT;
+        return LIMIT;
+    }
+    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
+    int mpn, sdn;
+    CalcMinDFPN(side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn);
+    if (mpn == 0) {
+        *best = moves[0];
+        *pn = 0;
+        *dn = INF;
+        *DP = HAND_NONE;
+        AdjustPieces(PP, moves[0]);
+        StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
+        return 0;
+    }
+    if (sdn == 0) {
+        *pn = INF;
+        *dn = 0;
+        StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
+        return INF;
+    }
+    Mochigoma acc = 0;
+    for (;;) {
+        if (thpn <= mpn || thdn <= sdn) {
+            *pn = mpn;
+            *dn = sdn;
+            if (sdn == 0) *DP = acc;
+            StoreDFPN(key, hand, *PP, *DP, mpn, sdn, ply, Te(0), side);
+            return mpn;
+        }
+        if (*restNodes <= 0) return DFPN_ABORT;
+        --*restNodes;
+        int bpn, bdn, pn2;
+        const int i = SelectBestCheck(side, n, moves, *dropMateSeen, ply, &bpn, &bdn, &pn2);
+        int childDn;
+        if (thdn + bdn < LIMIT)
+            childDn = sdn < LIMIT ? thdn - sdn + bdn : 0;
+        else
+            childDn = sdn >= LIMIT ? std::min(thdn, bdn) : std::max(thdn, bdn);
+        int childPn = std::min(thpn, pn2 + 1);
+        const Te move = moves[i];
+        Move(side, move);
+        Mochigoma childDP = *DP;
+        AntiCheckMateDFPN(side ^ GOTE, ply + 1, maxPly, PP, &childDP, &childPn, &childDn, moves + n,
+                          dropMateSeen, restNodes);
+        UndoMove(side, move);
+        if (childPn == 0) {
+            *best = move;
+            AdjustPieces(PP, move);
+            *pn = 0;
+            *dn = INF;
+            StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, Te(0), side);
+            return 0;
+        }
+        CalcMinDFPN(side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn);
+        if (mpn == 0) {
+            *best = moves[0];
+            *DP = HAND_NONE;
+            AdjustPieces(PP, moves[0]);
+            *pn = 0;
+            *dn = INF;
+            StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, Te(0), side);
+            return 0;
+        }
+        sdn = std::min(sdn, INF);
+    }
+}
+
+int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma* DP, int* pn,
+                             int* dn, Te* moves, uint8_t* dropMateSeen, int* restNodes) {
+    ++called_Board_AntiCheckMateDFPN;
+    ++tsumePlyNodes[ply];
+    ++tsume_nodes;
+    const int thpn = *pn, thdn = *dn;
+    const Kyokumen key = hashKey;
+    const Mochigoma hand = Hand(side);
+    int lpn, ldn, depth = ply;
+    DFPNVal* entry = LookupAntiCheckDFPN(key, hand, side, &lpn, &ldn, &depth);
+    if (entry != nullptr) {
+        if (lpn == 0) {
+            *PP = entry->PP;
+            *DP = entry->DP;
+            *pn = 0;
+            *dn = INF;
+            return 0;
+        }
+        if (ldn == 0) {
+            *PP = entry->PP;
+            *DP = entry->DP;
+            *pn = INF;
+            *dn = 0;
+            return INF;
+        }
+        if (lpn >= thpn || ldn >= thdn) {
+            *pn = lpn;
+            *dn = ldn;
+            return lpn;
+        }
+    }
+    if (!InCheck(side)) {
+        Print("Error!:%s玉に王手がかかっていない！\n", side == SENTE ? "先手" : "後手");
+        PrintKanji();
+        *pn = INF;
+        *dn = 0;
+        return INF;
+    }
+    if (!StackHasRoom(moves)) {
+        *pn = *dn = LIMIT;
+        return LIMIT;
+    }
+    const int n = GenMoves(side, moves);
+    if (n == 0) {
+        *PP = MissingKinds(hand, Hand(side ^ GOTE));
+        *DP = HAND_NONE;
+        *pn = 0;
+        *dn = INF;
+        StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, Te(0), side);
+        return 0;
+    }
+    if (ply > maxPly) {
+        *pn = *dn = LIMIT;
+        return LIMIT;
+    }
+    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
+    int spn, mdn;
+    CalcSumDFPN(side, ply, n, moves, *dropMateSeen, PP, DP, &spn, &mdn);
+    if (mdn == 0) {
+        *pn = INF;
+        *dn = 0;
+        *PP = HAND_NONE;
+        AdjustPieces(DP, moves[0]);
+        StoreDFPN(key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
+        return INF;
+    }
+    if (spn == 0) {
+        *pn = 0;
+        *dn = INF;
+        StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, Te(0), side);
+        return 0;
+    }
+    Mochigoma acc = 0;
+    for (;;) {
+        if (thpn <= spn || thdn <= mdn) {
+            *pn = spn;
+            *dn = mdn;
+            if (spn == 0) *PP = acc;
+            StoreDFPN(key, hand, *PP, *DP, spn, mdn, ply, Te(0), side);
+            return spn;
+        }
+        if (*restNodes <= 0) return DFPN_ABORT;
+        --*restNodes;
+        int bpn, bdn, dn2;
+        const int i = SelectBestAntiCheck(side, n, moves, *dropMateSeen, ply, &bpn, &bdn, &dn2);
+        int childPn;
+        if (thpn + bpn < LIMIT)
+            childPn = spn < LIMIT ? thpn - spn + bpn : 0;
+        else
+            childPn = spn >= LIMIT ? std::min(thpn, bpn) : std::max(thpn, bpn);
+        int childDn = std::min(thdn, dn2 + 1);
+        const Te move = moves[i];
+        Move(side, move);
+        Mochigoma childPP = *PP;
+        Te unused(0);
+        CheckMateDFPN(side ^ GOTE, ply + 1, maxPly, &childPP, DP, &childPn, &childDn, moves + n,
+                      &unused, dropMateSeen, restNodes);
+        UndoMove(side, move);
+        if (childDn == 0) {
+            AdjustPieces(DP, move);
+            *pn = INF;
+            *dn = 0;
+            StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
+            return INF;
+        }
+        CalcSumDFPN(side, ply, n, moves, *dropMateSeen, &acc, DP, &spn, &mdn);
+        if (mdn == 0) {
+            *PP = HAND_NONE;
+            AdjustPieces(DP, moves[0]);
+            *pn = INF;
+            *dn = 0;
+            StoreDFPN(key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
+            return INF;
+        }
+        spn = std::min(spn, INF);
+    }
+}
+
+void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                        Mochigoma* DP, int* pn, int* dn) {
+    ++called_Board_CalcMinDFPN;
+    int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
+    int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
+    Mochigoma acc = 0;
+    const int defender = side ^ GOTE;
+    const Mochigoma defenderHand = Hand(defender);
+    for (int i = 0; i < count; ++i) {
+        const Te move = moves[i];
+        if (move.unpromote() && flag == 0) continue;
+        int cpn, cdn, depth = ply;
+        DFPNVal* e =
+            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
+        if (e == nullptr) {
+            if (dnsum < LIMIT) dnsum += 1;
+            maxdn = std::max(maxdn, 1);
+            ++unresolved;
+            minpn = std::min(minpn, 1);
+        } else if (depth >= ply) {
+            dnsum = dnsum < LIMIT && cdn < LIMIT ? dnsum + cdn : std::max(dnsum, cdn);
+            maxdn = std::max(maxdn, cdn);
+            if (cdn != 0 && cdn != INF) ++unresolved;
+            minpn = std::min(minpn, cpn);
+        } else {
+            shdn = std::max(shdn, cdn);
+            shdepth = std::min(shdepth, depth);
+            shpn = std::min(shpn, cpn);
+        }
+        if (minpn == 0 || shpn == 0) {
+            if (e->PP != HAND_NONE) *PP = e->PP;
+            *DP = HAND_NONE;
+            std::swap(moves[0], moves[i]);
+            *pn = 0;
+            *dn = INF;
+            return;
+        }
+        if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
+            acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
+    }
+    if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
+    if (dnsum == 0 && shdn != 0) {
+        LowerOwnDepth(*this, side, shdepth);
+        *DP = HAND_NONE;
+        *pn = shpn;
+        *dn = shdn;
+        return;
+    }
+    if (dnsum == 0) {
+        *PP = HAND_NONE;
+        *DP = acc;
+        *pn = minpn;
+        *dn = 0;
+        return;
+    }
+    *DP = HAND_NONE;
+    *pn = minpn;
+    *dn = dnsum;
+}
+
+void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
+                        Mochigoma* DP, int* pn, int* dn) {
+    ++called_Board_CalcSumDFPN;
+    int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
+    int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
+    Mochigoma acc = 0;
+    int previousTo = 0;
+    const int attacker = side ^ GOTE;
+    const Mochigoma attackerHand = Hand(attacker);
+    for (int i = 0; i < count; ++i) {
+        const Te move = moves[i];
+        const int to = move.to();
+        int cpn, cdn, depth = ply;
+        DFPNVal* e =
+            LookupCheckDFPN(NextKyokumen(move), attackerHand, attacker, &cpn, &cdn, &depth);
+        // Interpositions of different pieces on one square come together and count once.
+        const bool sameSquare = to == previousTo && ban[to] == EMPTY;
+        if (e == nullptr) {
+            if (pnsum < LIMIT) pnsum += 1;
+            mindn = std::min(mindn, 1);
+            maxpn = std::max(maxpn, 1);
+            ++unresolved;
+            if (sameSquare) ++same;
+        } else if (depth >= ply) {
+            pnsum = pnsum < LIMIT && cpn < LIMIT ? pnsum + cpn : std::max(pnsum, cpn);
+            maxpn = std::max(maxpn, cpn);
+            if (cpn != 0 && cpn != INF) {
+                ++unresolved;
+                if (sameSquare) ++same;
+            }
+            mindn = std::min(mindn, cdn);
+        } else {
+            shpn = std::max(shpn, cpn);
+            shdepth = std::min(shdepth, depth);
+            shdn = std::min(shdn, cdn);
+        }
+        if (mindn == 0 || shdn == 0) {
+            if (e->DP != HAND_NONE) *DP = e->DP;
+            *PP = HAND_NONE;
+            std::swap(moves[0], moves[i]);
+            *pn = INF;
+            *dn = 0;
+            return;
+        }
+        previousTo = to;
+        if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
+            acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
+    }
+    if (pnsum != 0 && pnsum < LIMIT) {
+        pnsum = maxpn + unresolved - same;
+        if (unresolved > 0) pnsum -= 1;
+        if (same > 0) pnsum += 1;
+    }
+    if (pnsum == 0 && shpn != 0) {
+        LowerOwnDepth(*this, side, shdepth);
+        *PP = HAND_NONE;
+        *pn = std::min(shpn, INF);
+        *dn = shdn;
+        return;
+    }
+    if (pnsum == 0) {
+        FindExactDFPN(hashKey, Hand(side), side);  // counts the hit, as every lookup does
+        *PP = acc;
+        *DP = HAND_NONE;
+        *pn = 0;
+        *dn = mindn;
+        return;
+    }
+    *PP = HAND_NONE;
+    *pn = std::min(pnsum, INF);
+    *dn = mindn;
+}
+
+namespace {
+
+// Keeps the smallest `primary` value (ties broken by the smaller `secondary`, earlier first)
+// and the second-smallest primary value.
+inline void Consider(Choice* c, int index, int primary, int secondary) {
+    if (primary < c->pn) {
+        c->second = c->pn;
+        c->pn = primary;
+        c->dn = secondary;
+        c->index = index;
+    } else if (primary <= c->second) {
+        c->second = primary;
+        if (primary == c->pn && secondary < c->dn) {
+            c->dn = secondary;
+            c->index = index;
+        }
+    }
+}
+
+}  // namespace
+
+int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
+                           int* dn, int* pn2) {
+    ++called_Board_SelectBestCheck;
+    Choice normal, shallow;
+    normal.index = 0;
+    const int defender = side ^ GOTE;
+    const Mochigoma defenderHand = Hand(defender);
+    for (int i = 0; i < count; ++i) {
+        const Te move = moves[i];
+        if (move.unpromote() && flag == 0) continue;
+        int cpn, cdn, depth = ply;
+        DFPNVal* e =
+            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
+        if (e == nullptr) cpn = cdn = 1;
+        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cpn, cdn);
+        if (normal.dn == INF) break;
+    }
+    const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
+    *pn = chosen.pn;
+    *dn = chosen.dn;
+    *pn2 = chosen.second;
+    return chosen.index;
+}
+
+int Board::SelectBestAntiCheck(int side, int count, const Te* moves, int /*flag*/, int ply, int* pn,
+                               int* dn, int* dn2) {
+    ++called_Board_SelectBestAntiCheck;
+    // Mirror image on dn: Choice.pn holds the dn being minimised, Choice.dn the pn.
+    Choice normal, shallow;
+    normal.index = 0;
+    const int attacker = side ^ GOTE;
+    const Mochigoma attackerHand = Hand(attacker);
+    for (int i = 0; i < count; ++i) {
+        int cpn, cdn, depth = ply;
+        DFPNVal* e =
+            LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn, &cdn, &depth);
+        if (e == nullptr) cpn = cdn = 1;
+        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cdn, cpn);
+    }
+    const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
+    *pn = chosen.dn;
+    *dn = chosen.pn;
+    *dn2 = chosen.second;
+    return chosen.index;
+}

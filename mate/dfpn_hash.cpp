@@ -1,0 +1,314 @@
+#include "dfpn_hash.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "driver/output.h"
+#include "driver/platform.h"
+#include "mate/counters.h"
+
+DFPNTbl HashS;
+DFPNTbl HashG;
+
+bool dfpnConsistencyReport = true;
+uint64_t dfpnFullTableStores = 0;
+
+namespace {
+
+constexpr uint32_t INDEX_MASK = DFPN_TABLE_SIZE - 1;
+constexpr int HEAD_SLOTS = 12;
+constexpr int CHAIN_SLOTS = 15;
+constexpr int NO_ENTRY = -1;
+
+inline DFPNVal* TableOf(int side) {
+    return side == SENTE ? HashS : HashG;
+}
+
+inline uint32_t HeadSlot(Kyokumen key, int i) {
+    return (uint32_t(key) + 7u * i) & INDEX_MASK;
+}
+
+// The first head-sequence slot holding key; all twelve are looked at, empty ones included.
+inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
+    if (key == 0) return NO_ENTRY;  // would match every empty slot
+    for (int i = 0; i < HEAD_SLOTS; ++i) {
+        uint32_t x = HeadSlot(key, i);
+        if (table[x].Kyokumen == key) return int(x);
+    }
+    return NO_ENTRY;
+}
+
+inline int Max(int a, int b) {
+    return a > b ? a : b;
+}
+
+inline DFPNVal* Proved(DFPNVal* e, int* pn, int* dn) {
+    *pn = 0;
+    *dn = DFPN_INFINITE;
+    return e;
+}
+
+inline DFPNVal* Disproved(DFPNVal* e, int* pn, int* dn) {
+    *pn = DFPN_INFINITE;
+    *dn = 0;
+    return e;
+}
+
+// A set that is not recorded covers nothing: HAND_NONE would otherwise read as a set that
+// every hand covers (hand + 1 borrows nowhere) and prove or disprove any hand.
+inline bool CoversSet(Mochigoma hand, Mochigoma set) {
+    return set != HAND_NONE && HandCovers(hand, set);
+}
+
+inline void WriteEntry(DFPNVal* e, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
+                       int dn, int depth, Te bestTe, int next) {
+    e->Kyokumen = key;
+    e->NextEntry = next;
+    e->Mochigoma = hand;
+    e->PP = PP;
+    e->DP = DP;
+    e->pn = pn;
+    e->dn = dn;
+    e->depth = depth;
+    e->BestTe = bestTe;
+}
+
+double ElapsedSeconds() {
+    return (MilliClock() - solveStartClock) * 0.001;
+}
+
+void ReportInconsistentStore(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
+                             int dn, int depth, int side) {
+    dfpnConsistencyReport = false;
+    Print("SorG=%2d, Kyokumen:%016" PRIx64
+          ", Mochigoma:%08x, PP=%08x, DP=%08x, pn=%d, dn=%d, "
+          "depth=%d\n",
+          side, key, hand, PP, DP, pn, dn, depth);
+}
+
+void ReportFullHead(const DFPNVal* table, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP,
+                    int pn, int dn, int depth, int side) {
+    Print("%6.4fs\n", ElapsedSeconds());
+    Print("SorG=%2d, index=%7d, Kyokumen:%016" PRIx64
+          ", Mochigoma:%08x, PP=%08X, DP=%08X, "
+          "pn=%d, dn=%d, depth=%d\n",
+          side, int(HeadSlot(key, 0)), key, hand, PP, DP, pn, dn, depth);
+    for (int i = 0; i < HEAD_SLOTS; ++i) {
+        uint32_t x = HeadSlot(key, i);
+        const DFPNVal& e = table[x];
+        Print("  index=%7d, Kyokumen:%016" PRIx64
+              ", Mochigoma:%08x, PP=%08X, DP=%08X, pn=%d, "
+              "dn=%d, depth=%d, NextEntry=%d\n",
+              int(x), e.Kyokumen, e.Mochigoma, e.PP, e.DP, e.pn, e.dn, e.depth, e.NextEntry);
+    }
+    Print("\n");
+}
+
+// The key already has its head at slot x: update its entry of this hand or chain a new one.
+void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP,
+                  int pn, int dn, int depth, Te bestTe) {
+    // A replacement may have left an entry of another key inside the chain; it is walked past
+    // and never taken for this position's entry.
+    DFPNVal* t = &table[x];
+    while (!(t->Mochigoma == hand && t->Kyokumen == key) && t->NextEntry >= 0)
+        t = &table[t->NextEntry];
+    if (t->Mochigoma == hand && t->Kyokumen == key) {
+        // In place: the first ply and the chain link stay.
+        t->PP = PP;
+        t->DP = DP;
+        t->pn = pn;
+        t->dn = dn;
+        t->BestTe = bestTe;
+        return;
+    }
+
+    uint32_t s = uint32_t(key) ^ hand;
+    for (int j = 0; j < CHAIN_SLOTS; ++j, s += hand + 7) {
+        DFPNVal* y = &table[s & INDEX_MASK];
+        if (y->Kyokumen != 0) continue;
+        int yIndex = int(s & INDEX_MASK);
+        if ((pn == 0 || dn == 0) && t->Kyokumen == key) {
+            // Solved results go ahead of the old tail so that lookups meet them sooner.
+            *y = *t;
+            WriteEntry(t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
+        } else {
+            WriteEntry(y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
+            t->NextEntry = yIndex;
+        }
+        return;
+    }
+
+    if (hashOverflows == 0)
+        Print("OVER MAX(%6.4fs), tsume_nodes=%d\n", ElapsedSeconds(), int(tsume_nodes));
+    ++hashOverflows;
+}
+
+}  // namespace
+
+void ClearHashDFPN() {
+    std::memset(HashS, 0, sizeof(HashS));
+    std::memset(HashG, 0, sizeof(HashG));
+}
+
+DFPNVal* FindHeadDFPN(Kyokumen key, int side) {
+    DFPNVal* table = TableOf(side);
+    int x = HeadIndex(table, key);
+    return x < 0 ? nullptr : &table[x];
+}
+
+DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side) {
+    DFPNVal* table = TableOf(side);
+    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
+        DFPNVal* e = &table[x];
+        if (e->Kyokumen == key && e->Mochigoma == hand) {
+            ++hashHits;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+    DFPNVal* table = TableOf(side);
+    int rpn = -1, rdn = -1;
+    DFPNVal* result = nullptr;
+    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
+        DFPNVal* e = &table[x];
+        if (e->Kyokumen != key) continue;
+        if (e->Mochigoma == hand) {
+            ++hashHits;
+            *depth = e->depth;
+            if (e->pn == 0) return Proved(e, pn, dn);
+            if (e->dn == 0) return Disproved(e, pn, dn);
+            rpn = e->pn;
+            rdn = Max(rdn, e->dn);
+            result = e;
+        } else if (HandCovers(hand, e->Mochigoma) || (e->pn == 0 && CoversSet(hand, e->PP))) {
+            // At least the stored attacker's hand, or at least what its proof needed.
+            ++hashHits;
+            ++superiorHits;
+            if (e->pn == 0) return Proved(e, pn, dn);
+            if (e->dn < DFPN_LIMIT) rdn = Max(rdn, e->dn);
+        } else if (HandCovers(e->Mochigoma, hand)) {
+            // The stored attacker had at least as much and failed. Disproof pieces describe the
+            // defender's hand, so they cannot be compared with the attacker's hand here.
+            ++hashHits;
+            ++superiorHits;
+            if (e->dn == 0) return Disproved(e, pn, dn);
+        }
+    }
+    if (rpn < 0) rpn = 1;
+    if (result == nullptr && rdn <= 0) rdn = 1;
+    *pn = rpn;
+    *dn = rdn;
+    return result;
+}
+
+DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+    DFPNVal* table = TableOf(side);
+    int rpn = -1, rdn = -1;
+    DFPNVal* result = nullptr;
+    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
+        DFPNVal* e = &table[x];
+        if (e->Kyokumen != key) continue;
+        if (e->Mochigoma == hand) {
+            ++hashHits;
+            *depth = e->depth;
+            if (e->pn == 0) return Proved(e, pn, dn);
+            // A disproved exact entry shows as dn 0 after the walk.
+            rpn = Max(rpn, e->pn);
+            rdn = e->dn;
+            result = e;
+        } else if (HandCovers(e->Mochigoma, hand)) {
+            // The stored defender had at least as much and was mated.
+            ++hashHits;
+            ++superiorHits;
+            if (e->pn == 0) return Proved(e, pn, dn);
+        } else if (HandCovers(hand, e->Mochigoma)) {
+            ++hashHits;
+            ++superiorHits;
+            if (e->dn == 0) return Disproved(e, pn, dn);
+        }
+    }
+    if (result == nullptr && rpn <= 0) rpn = 1;
+    if (rdn < 0) rdn = 1;
+    *pn = rpn;
+    *dn = rdn;
+    return result;
+}
+
+void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side) {
+    // A proved result should carry proof pieces and only a proved one; the same for disproof.
+    if (dfpnConsistencyReport && (PP == HAND_NONE) == (pn == 0))
+        ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
+    if (dfpnConsistencyReport && (DP == HAND_NONE) == (dn == 0))
+        ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
+
+    DFPNVal* table = TableOf(side);
+    for (int i = 0; i < HEAD_SLOTS; ++i) {
+        DFPNVal* e = &table[HeadSlot(key, i)];
+        if (e->Kyokumen == 0) {
+            WriteEntry(e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+            return;
+        }
+        if (e->Kyokumen == key) {
+            StoreInChain(table, int(HeadSlot(key, i)), key, hand, PP, DP, pn, dn, depth, bestTe);
+            return;
+        }
+        ++hashCollisions;
+    }
+
+    // Every head slot belongs to another key: give up an unproved lone entry that is deeper
+    // or less advanced than this result.
+    for (int i = 0; i < HEAD_SLOTS; ++i) {
+        DFPNVal* r = &table[HeadSlot(key, i)];
+        if (r->NextEntry < 0 && r->pn != 0 && r->dn != DFPN_INFINITE &&
+            (r->depth > depth || r->pn < pn || r->dn < dn)) {
+            WriteEntry(r, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+            ++hashReplacements;
+            return;
+        }
+    }
+
+    if (dfpnFullTableStores == 0) ReportFullHead(table, key, hand, PP, DP, pn, dn, depth, side);
+    ++dfpnFullTableStores;
+    ++hashOverflows;
+}
+
+namespace {
+
+// name 'S' or 'G'; the sente line has one space more after "use".
+void PrintTableStats(const DFPNVal* table, char name, const char* pad) {
+    int used = 0, tsumi = 0, futsumi = 0, withPP = 0, withDP = 0, terminators = 0;
+    int maxLength = 0;
+    for (int x = 0; x < DFPN_TABLE_SIZE; ++x) {
+        const DFPNVal& e = table[x];
+        if (e.Kyokumen == 0) continue;
+        ++used;
+        if (e.pn == 0) ++tsumi;
+        if (e.dn == 0) ++futsumi;
+        if (e.PP != HAND_NONE) ++withPP;
+        if (e.DP != HAND_NONE) ++withDP;
+        if (e.NextEntry < 0) ++terminators;
+        // Links only ever point at freshly filled slots, so chains end; the bound is a guard.
+        int length = 0;
+        for (int next = e.NextEntry; next >= 0 && length < DFPN_TABLE_SIZE;
+             next = table[next].NextEntry)
+            ++length;
+        if (length > maxLength) maxLength = length;
+    }
+    Print("Hash%c use%s%d/%d(%f%%), Entry max length=%d, terminator=%d\n", name, pad, used,
+          DFPN_TABLE_SIZE, used * 100.0 / DFPN_TABLE_SIZE, maxLength, terminators);
+    Print("   Tsumi   %d/%d(%f%%)...NG=%d\n", tsumi, used, used ? tsumi * 100.0 / used : 0.0,
+          tsumi - withPP);
+    Print("   Futsumi %d/%d(%f%%)...NG=%d\n", futsumi, used, used ? futsumi * 100.0 / used : 0.0,
+          futsumi - withDP);
+}
+
+}  // namespace
+
+void HashStatsDFPN() {
+    PrintTableStats(HashS, 'S', "  ");
+    PrintTableStats(HashG, 'G', " ");
+}

@@ -1,0 +1,60 @@
+// The df-pn transposition tables: one for sente to move (HashS), one for gote (HashG).
+// A position is its Kyokumen key plus the hand of the side to move; entries of one key with
+// different hands are chained so that a lookup can use a better or worse hand.
+#ifndef KAZANE_MATE_DFPN_HASH_H
+#define KAZANE_MATE_DFPN_HASH_H
+
+#include <cstdint>
+
+#include "board/shogi.h"
+#include "mate/mate.h"
+
+// Ten 32-bit words. Key 0 marks an empty slot, so a position with key 0 is never found.
+struct DFPNVal {
+    ::Kyokumen Kyokumen;    // position key without hands
+    int32_t NextEntry;      // next entry of the same key in this table, -1 = none
+    ::Mochigoma Mochigoma;  // hand of the side to move
+    ::Mochigoma PP;         // proof pieces (attacker hand that suffices), HAND_NONE = none
+    ::Mochigoma DP;         // disproof pieces (defender hand), HAND_NONE = none
+    int32_t pn;             // 0 = proved
+    int32_t dn;             // 0 = disproved
+    int32_t depth;          // ply at which the position was first stored
+    Te BestTe;              // proving move when proved from the children's entries, else 0
+};
+static_assert(sizeof(DFPNVal) == 40, "an entry is ten words");
+
+constexpr int DFPN_TABLE_SIZE = 0x100000;  // entries per table; the index is 20 bits
+typedef DFPNVal DFPNTbl[DFPN_TABLE_SIZE];
+
+extern DFPNTbl HashS;
+extern DFPNTbl HashG;
+
+// Once-per-run reports of StoreDFPN. Both live for the whole run and are never reset by the
+// search; they are plain data so a test can restore them.
+extern bool dfpnConsistencyReport;    // on at start; the first inconsistent store turns it off
+extern uint64_t dfpnFullTableStores;  // stores whose twelve head slots all held other keys
+
+// Zeroes both tables. Counters are the driver's to reset.
+void ClearHashDFPN();
+
+// The head entry of key in the table of side (SENTE or GOTE), or nullptr.
+DFPNVal* FindHeadDFPN(Kyokumen key, int side);
+// The entry of exactly this key and hand, or nullptr; a find counts one hit.
+DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side);
+
+// Node lookups; hand is that of the side to move (the attacker's for LookupCheckDFPN, the
+// defender's for LookupAntiCheckDFPN). *pn and *dn are always written; *depth (the caller's
+// ply on entry) becomes the entry's depth only when an exact-hand entry is met. Returns the
+// deciding entry (proved or disproved, possibly of another hand), else the exact-hand entry,
+// else nullptr.
+DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
+DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
+
+// Stores one result. A full table drops it (counted in hashOverflows).
+void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side);
+
+// Prints the fill, chain and solved-entry statistics of both tables.
+void HashStatsDFPN();
+
+#endif  // KAZANE_MATE_DFPN_HASH_H
