@@ -37,6 +37,11 @@ void LoadFv() {
         FromLittleEndian(KkpWeights, kkp);
     }
     if (kpp != size_t(KPP_WEIGHT_COUNT) || kkp != size_t(KKP_WEIGHT_COUNT)) {
+        // fread may have stored the bytes of a weight it could not complete; it stays 0.
+        if (kpp < size_t(KPP_WEIGHT_COUNT))
+            KppWeights[kpp] = 0;
+        else
+            KkpWeights[kkp] = 0;
         Print("Error!.\n");
         fclose(fv);
         return;
