@@ -61,6 +61,41 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
         --own->depth;
 }
 
+// A node's children are looked up by CalcMin/CalcSum and, with the table unchanged, again by
+// SelectBest right after; the second pass reuses the first's outcomes, hit counts included, so
+// the search and its statistics are exactly those of looking everything up twice.
+struct ChildLookup {
+    int32_t pn, dn;
+    bool found, shallow;
+    uint16_t hits, superior;
+};
+ChildLookup childLookups[DFPN_STACK_SIZE];
+const Te* cachedList = nullptr;
+int cachedCount = 0;
+
+inline bool OnMoveStack(const Te* moves, int count) {
+    return moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+}
+
+inline void Remember(const Te* moves, int i, int pn, int dn, const DFPNVal* e, bool shallow,
+                     uint32_t hitsBefore, uint32_t superiorBefore) {
+    ChildLookup& c = childLookups[moves - dfpnMoveStack + i];
+    c.pn = pn;
+    c.dn = dn;
+    c.found = e != nullptr;
+    c.shallow = shallow;
+    c.hits = uint16_t(hashHits - hitsBefore);
+    c.superior = uint16_t(superiorHits - superiorBefore);
+}
+
+// Replays a remembered lookup: its numbers, and the hits it counted.
+inline const ChildLookup& Recall(const Te* moves, int i) {
+    const ChildLookup& c = childLookups[moves - dfpnMoveStack + i];
+    hashHits += c.hits;
+    superiorHits += c.superior;
+    return c;
+}
+
 struct Choice {
     int index = -1, pn = INF, dn = 0, second = INF;
 };
@@ -322,6 +357,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
     ++called_Board_CalcMinDFPN;
+    const bool remember = OnMoveStack(moves, count);
+    cachedList = nullptr;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
@@ -331,8 +368,12 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
         int cpn, cdn, depth = ply;
+        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
         DFPNVal* e =
             LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
+        if (remember)
+            Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
+                     superiorBefore);
         if (e == nullptr) {
             if (dnsum < LIMIT) dnsum += 1;
             maxdn = std::max(maxdn, 1);
@@ -359,6 +400,10 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
         if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
             acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
     }
+    if (remember) {
+        cachedList = moves;
+        cachedCount = count;
+    }
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
         LowerOwnDepth(*this, side, shdepth);
@@ -382,6 +427,8 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
     ++called_Board_CalcSumDFPN;
+    const bool remember = OnMoveStack(moves, count);
+    cachedList = nullptr;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
@@ -392,8 +439,12 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
         const Te move = moves[i];
         const int to = move.to();
         int cpn, cdn, depth = ply;
+        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
         DFPNVal* e =
             LookupCheckDFPN(NextKyokumen(move), attackerHand, attacker, &cpn, &cdn, &depth);
+        if (remember)
+            Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
+                     superiorBefore);
         // Interpositions of different pieces on one square come together and count once.
         const bool sameSquare = to == previousTo && ban[to] == EMPTY;
         if (e == nullptr) {
@@ -426,6 +477,10 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
         previousTo = to;
         if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
             acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
+    }
+    if (remember) {
+        cachedList = moves;
+        cachedCount = count;
     }
     if (pnsum != 0 && pnsum < LIMIT) {
         pnsum = maxpn + unresolved - same;
@@ -480,14 +535,28 @@ int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int p
     normal.index = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = Hand(defender);
+    const bool recall = moves == cachedList && count == cachedCount;
+    cachedList = nullptr;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        int cpn, cdn, depth = ply;
-        DFPNVal* e =
-            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
-        if (e == nullptr) cpn = cdn = 1;
-        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cpn, cdn);
+        int cpn, cdn;
+        bool found, shallowEntry;
+        if (recall) {
+            const ChildLookup& c = Recall(moves, i);
+            cpn = c.pn;
+            cdn = c.dn;
+            found = c.found;
+            shallowEntry = c.shallow;
+        } else {
+            int depth = ply;
+            DFPNVal* e = LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn,
+                                             &cdn, &depth);
+            found = e != nullptr;
+            shallowEntry = found && depth < ply;
+        }
+        if (!found) cpn = cdn = 1;
+        Consider(shallowEntry ? &shallow : &normal, i, cpn, cdn);
         if (normal.dn == INF) break;
     }
     const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
@@ -505,12 +574,26 @@ int Board::SelectBestAntiCheck(int side, int count, const Te* moves, int /*flag*
     normal.index = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = Hand(attacker);
+    const bool recall = moves == cachedList && count == cachedCount;
+    cachedList = nullptr;
     for (int i = 0; i < count; ++i) {
-        int cpn, cdn, depth = ply;
-        DFPNVal* e =
-            LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn, &cdn, &depth);
-        if (e == nullptr) cpn = cdn = 1;
-        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cdn, cpn);
+        int cpn, cdn;
+        bool found, shallowEntry;
+        if (recall) {
+            const ChildLookup& c = Recall(moves, i);
+            cpn = c.pn;
+            cdn = c.dn;
+            found = c.found;
+            shallowEntry = c.shallow;
+        } else {
+            int depth = ply;
+            DFPNVal* e = LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn,
+                                         &cdn, &depth);
+            found = e != nullptr;
+            shallowEntry = found && depth < ply;
+        }
+        if (!found) cpn = cdn = 1;
+        Consider(shallowEntry ? &shallow : &normal, i, cdn, cpn);
     }
     const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
     *pn = chosen.dn;

@@ -7,8 +7,9 @@
 #include "driver/platform.h"
 #include "mate/counters.h"
 
-DFPNTbl HashS;
-DFPNTbl HashG;
+// Aligned to large-page boundaries so that the whole tables can live on large pages.
+alignas(1 << 21) DFPNTbl HashS;
+alignas(1 << 21) DFPNTbl HashG;
 
 bool dfpnConsistencyReport = true;
 uint64_t dfpnFullTableStores = 0;
@@ -20,9 +21,30 @@ constexpr int HEAD_SLOTS = 12;
 constexpr int CHAIN_SLOTS = 15;
 constexpr int NO_ENTRY = -1;
 
+// Beside each table: a 16-bit tag per slot (bits 32-47 of the key stored there, 0 when empty)
+// so that a head search reads a small dense array instead of twelve scattered entries, and
+// the list of filled slots, so that clearing costs what the last solve touched.
+struct TableSide {
+    DFPNVal* table;
+    uint16_t* tags;
+    uint32_t* filled;
+    uint32_t* filledCount;
+};
+
+uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
+uint32_t filledCountS = 0, filledCountG = 0;
+
 inline DFPNVal* TableOf(int side) {
     return side == SENTE ? HashS : HashG;
 }
+
+inline TableSide SideOf(const DFPNVal* table) {
+    return table == HashS ? TableSide{HashS, tagsS, filledS, &filledCountS}
+                          : TableSide{HashG, tagsG, filledG, &filledCountG};
+}
+
+inline uint16_t TagOf(Kyokumen key) { return uint16_t(key >> 32); }
 
 inline uint32_t HeadSlot(Kyokumen key, int i) {
     return (uint32_t(key) + 7u * i) & INDEX_MASK;
@@ -31,11 +53,22 @@ inline uint32_t HeadSlot(Kyokumen key, int i) {
 // The first head-sequence slot holding key; all twelve are looked at, empty ones included.
 inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
     if (key == 0) return NO_ENTRY;  // would match every empty slot
+    const uint16_t* tags = table == HashS ? tagsS : tagsG;
+    const uint16_t tag = TagOf(key);
     for (int i = 0; i < HEAD_SLOTS; ++i) {
         uint32_t x = HeadSlot(key, i);
-        if (table[x].Kyokumen == key) return int(x);
+        if (tags[x] == tag && table[x].Kyokumen == key) return int(x);
     }
     return NO_ENTRY;
+}
+
+// Every change of the key held by a slot goes through here.
+inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
+    TableSide t = SideOf(table);
+    uint32_t x = uint32_t(e - table);
+    if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
+    e->Kyokumen = key;
+    t.tags[x] = TagOf(key);
 }
 
 inline int Max(int a, int b) {
@@ -60,9 +93,9 @@ inline bool CoversSet(Mochigoma hand, Mochigoma set) {
     return set != HAND_NONE && HandCovers(hand, set);
 }
 
-inline void WriteEntry(DFPNVal* e, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
-                       int dn, int depth, Te bestTe, int next) {
-    e->Kyokumen = key;
+inline void WriteEntry(DFPNVal* table, DFPNVal* e, Kyokumen key, Mochigoma hand, Mochigoma PP,
+                       Mochigoma DP, int pn, int dn, int depth, Te bestTe, int next) {
+    SetSlotKey(table, e, key);
     e->NextEntry = next;
     e->Mochigoma = hand;
     e->PP = PP;
@@ -129,10 +162,12 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
         int yIndex = int(s & INDEX_MASK);
         if ((pn == 0 || dn == 0) && t->Kyokumen == key) {
             // Solved results go ahead of the old tail so that lookups meet them sooner.
+            const Kyokumen tailKey = t->Kyokumen;
+            SetSlotKey(table, y, tailKey);
             *y = *t;
-            WriteEntry(t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
+            WriteEntry(table, t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
         } else {
-            WriteEntry(y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
+            WriteEntry(table, y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
             t->NextEntry = yIndex;
         }
         return;
@@ -145,9 +180,33 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
 
 }  // namespace
 
+namespace {
+
+// Zeroes what the filled list names, or everything when most of the table was used.
+void ClearTable(const TableSide& t) {
+    if (*t.filledCount > DFPN_TABLE_SIZE / 8) {
+        std::memset(t.table, 0, sizeof(DFPNTbl));
+        std::memset(t.tags, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
+    } else {
+        for (uint32_t i = 0; i < *t.filledCount; ++i) {
+            std::memset(&t.table[t.filled[i]], 0, sizeof(DFPNVal));
+            t.tags[t.filled[i]] = 0;
+        }
+    }
+    *t.filledCount = 0;
+}
+
+}  // namespace
+
 void ClearHashDFPN() {
-    std::memset(HashS, 0, sizeof(HashS));
-    std::memset(HashG, 0, sizeof(HashG));
+    static bool advised = false;
+    if (!advised) {
+        AdviseHugePages(HashS, sizeof(HashS));
+        AdviseHugePages(HashG, sizeof(HashG));
+        advised = true;
+    }
+    ClearTable(SideOf(HashS));
+    ClearTable(SideOf(HashG));
 }
 
 DFPNVal* FindHeadDFPN(Kyokumen key, int side) {
@@ -249,7 +308,7 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
     for (int i = 0; i < HEAD_SLOTS; ++i) {
         DFPNVal* e = &table[HeadSlot(key, i)];
         if (e->Kyokumen == 0) {
-            WriteEntry(e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+            WriteEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             return;
         }
         if (e->Kyokumen == key) {
@@ -265,7 +324,7 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
         DFPNVal* r = &table[HeadSlot(key, i)];
         if (r->NextEntry < 0 && r->pn != 0 && r->dn != DFPN_INFINITE &&
             (r->depth > depth || r->pn < pn || r->dn < dn)) {
-            WriteEntry(r, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+            WriteEntry(table, r, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             ++hashReplacements;
             return;
         }
@@ -282,8 +341,10 @@ namespace {
 void PrintTableStats(const DFPNVal* table, char name, const char* pad) {
     int used = 0, tsumi = 0, futsumi = 0, withPP = 0, withDP = 0, terminators = 0;
     int maxLength = 0;
-    for (int x = 0; x < DFPN_TABLE_SIZE; ++x) {
-        const DFPNVal& e = table[x];
+    // Only filled slots count, and the filled list names each of them once.
+    const TableSide t = SideOf(table);
+    for (uint32_t i = 0; i < *t.filledCount; ++i) {
+        const DFPNVal& e = table[t.filled[i]];
         if (e.Kyokumen == 0) continue;
         ++used;
         if (e.pn == 0) ++tsumi;

@@ -39,11 +39,13 @@ void StoreOpen(Kyokumen key, Mochigoma hand, int pn, int dn, int depth, int side
 }
 
 // Occupies a slot with an entry of a key nobody looks up.
+// Fills an empty slot with a proved entry of another key, through the store so the table's
+// bookkeeping knows the slot is used.
 void Occupy(DFPNVal* table, uint32_t slot, uint32_t tag) {
-    table[slot].Kyokumen = Key(0x7000 + tag, slot);
-    table[slot].NextEntry = -1;
-    table[slot].pn = 0;
-    table[slot].dn = DFPN_INFINITE;
+    const Kyokumen key = Key(0x7000 + tag, slot);
+    ASSERT_EQ(table[slot].Kyokumen, 0u);
+    StoreDFPN(key, 0, 0, HAND_NONE, 0, DFPN_INFINITE, 0, Te(0), table == HashS ? SENTE : GOTE);
+    ASSERT_EQ(table[slot].Kyokumen, key);
 }
 
 struct LookupResult {
