@@ -364,13 +364,17 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
     Mochigoma acc = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = Hand(defender);
+    Kyokumen keys[MAX_MOVES];
+    for (int i = 0; i < count; ++i) {
+        keys[i] = NextKyokumen(moves[i]);
+        PrefetchDFPN(keys[i], defender);
+    }
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
         int cpn, cdn, depth = ply;
         const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e =
-            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
+        DFPNVal* e = LookupAntiCheckDFPN(keys[i], defenderHand, defender, &cpn, &cdn, &depth);
         if (remember)
             Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
                      superiorBefore);
@@ -435,13 +439,17 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
     int previousTo = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = Hand(attacker);
+    Kyokumen keys[MAX_MOVES];
+    for (int i = 0; i < count; ++i) {
+        keys[i] = NextKyokumen(moves[i]);
+        PrefetchDFPN(keys[i], attacker);
+    }
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
         int cpn, cdn, depth = ply;
         const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e =
-            LookupCheckDFPN(NextKyokumen(move), attackerHand, attacker, &cpn, &cdn, &depth);
+        DFPNVal* e = LookupCheckDFPN(keys[i], attackerHand, attacker, &cpn, &cdn, &depth);
         if (remember)
             Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
                      superiorBefore);

@@ -44,7 +44,11 @@ inline TableSide SideOf(const DFPNVal* table) {
                           : TableSide{HashG, tagsG, filledG, &filledCountG};
 }
 
-inline uint16_t TagOf(Kyokumen key) { return uint16_t(key >> 32); }
+// Never 0 for a key, so a zero tag means an empty slot.
+inline uint16_t TagOf(Kyokumen key) {
+    uint16_t tag = uint16_t(key >> 32);
+    return tag != 0 ? tag : 1;
+}
 
 inline uint32_t HeadSlot(Kyokumen key, int i) {
     return (uint32_t(key) + 7u * i) & INDEX_MASK;
@@ -68,7 +72,7 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     uint32_t x = uint32_t(e - table);
     if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
     e->Kyokumen = key;
-    t.tags[x] = TagOf(key);
+    t.tags[x] = key == 0 ? 0 : TagOf(key);
 }
 
 inline int Max(int a, int b) {
@@ -209,6 +213,12 @@ void ClearHashDFPN() {
     ClearTable(SideOf(HashG));
 }
 
+void PrefetchDFPN(Kyokumen key, int side) {
+    const uint32_t x = HeadSlot(key, 0);
+    __builtin_prefetch(&(side == SENTE ? tagsS : tagsG)[x]);
+    __builtin_prefetch(&TableOf(side)[x]);
+}
+
 DFPNVal* FindHeadDFPN(Kyokumen key, int side) {
     DFPNVal* table = TableOf(side);
     int x = HeadIndex(table, key);
@@ -305,8 +315,16 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
         ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
 
     DFPNVal* table = TableOf(side);
+    const uint16_t* tags = SideOf(table).tags;
+    const uint16_t tag = TagOf(key);
     for (int i = 0; i < HEAD_SLOTS; ++i) {
-        DFPNVal* e = &table[HeadSlot(key, i)];
+        const uint32_t x = HeadSlot(key, i);
+        // The tags tell empty slots and most other keys apart without reading the entries.
+        if (tags[x] != 0 && tags[x] != tag) {
+            ++hashCollisions;
+            continue;
+        }
+        DFPNVal* e = &table[x];
         if (e->Kyokumen == 0) {
             WriteEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             return;

@@ -54,6 +54,10 @@ DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, in
 void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
                Te bestTe, int side);
 
+// Starts loading what a lookup of key will read first, so that a node can overlap the memory
+// latency of all its children's lookups.
+void PrefetchDFPN(Kyokumen key, int side);
+
 // Prints the fill, chain and solved-entry statistics of both tables.
 void HashStatsDFPN();
 
