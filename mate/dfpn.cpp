@@ -3,6 +3,7 @@
 #include "dfpn.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "counters.h"
 #include "dfpn_hash.h"
@@ -55,45 +56,86 @@ inline bool StackHasRoom(const Te* moves) {
 inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
     DFPNVal* own = FindExactDFPN(board.hashKey, board.Hand(side), side);
     if (own == nullptr) return;
-    if (own->depth > shallowestDepth)
+    if (own->depth > shallowestDepth) {
         own->depth = shallowestDepth;
-    else if (own->depth == shallowestDepth && shallowestDepth > 0)
+        NoteChangedDFPN(own, side);
+    } else if (own->depth == shallowestDepth && shallowestDepth > 0) {
         --own->depth;
+        NoteChangedDFPN(own, side);
+    }
 }
 
-// A node's children are looked up by CalcMin/CalcSum and, with the table unchanged, again by
-// SelectBest right after; the second pass reuses the first's outcomes, hit counts included, so
-// the search and its statistics are exactly those of looking everything up twice.
+// The children of a node are looked up again and again: by CalcMin or CalcSum after every
+// child search and by SelectBest before the next. A lookup whose key's stamp and the global
+// epoch have not moved would read exactly the same entries, so its outcome (numbers, entry,
+// depth and the hits it counted) is kept beside the move stack and replayed. The search and
+// all its statistics are exactly those of doing every lookup.
 struct ChildLookup {
-    int32_t pn, dn;
-    bool found, shallow;
+    Kyokumen key;
+    Mochigoma hand;
+    uint32_t stamp, epoch;
+    DFPNVal* entry;
+    int32_t pn, dn, depth;
     uint16_t hits, superior;
+    uint8_t side;
+    bool depthWritten;
+    bool valid;
 };
 ChildLookup childLookups[DFPN_STACK_SIZE];
-const Te* cachedList = nullptr;
-int cachedCount = 0;
 
-inline bool OnMoveStack(const Te* moves, int count) {
-    return moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+inline bool Remembered(const ChildLookup& c, Kyokumen key, Mochigoma hand, int side) {
+    return c.valid && c.key == key && c.hand == hand && c.side == side &&
+           c.stamp == KeyStampDFPN(key, side) && c.epoch == dfpnGlobalEpoch;
 }
 
-inline void Remember(const Te* moves, int i, int pn, int dn, const DFPNVal* e, bool shallow,
-                     uint32_t hitsBefore, uint32_t superiorBefore) {
+// Computes the keys of a node's children and starts loading the table slots of those whose
+// lookups are not remembered, so that their memory latency overlaps.
+inline void PrepareChildren(const Board& board, const Te* moves, int count, Mochigoma hand,
+                            int side, Kyokumen keys[]) {
+    const bool onStack = moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+    for (int i = 0; i < count; ++i) {
+        keys[i] = board.NextKyokumen(moves[i]);
+        if (!onStack || !Remembered(childLookups[moves - dfpnMoveStack + i], keys[i], hand, side))
+            PrefetchDFPN(keys[i], side);
+    }
+}
+
+// Looks up the child in slot i of a move list (attacker-to-move child when checkTable).
+template <bool checkTable>
+inline DFPNVal* LookupChild(const Te* moves, int i, Kyokumen key, Mochigoma hand, int side,
+                            int* pn, int* dn, int* depth) {
+    const bool onStack = moves >= dfpnMoveStack && moves + i < dfpnMoveStack + DFPN_STACK_SIZE;
+    if (!onStack)
+        return checkTable ? LookupCheckDFPN(key, hand, side, pn, dn, depth)
+                          : LookupAntiCheckDFPN(key, hand, side, pn, dn, depth);
     ChildLookup& c = childLookups[moves - dfpnMoveStack + i];
-    c.pn = pn;
-    c.dn = dn;
-    c.found = e != nullptr;
-    c.shallow = shallow;
+    if (Remembered(c, key, hand, side)) {
+        hashHits += c.hits;
+        superiorHits += c.superior;
+        *pn = c.pn;
+        *dn = c.dn;
+        if (c.depthWritten) *depth = c.depth;
+        return c.entry;
+    }
+    const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
+    int found = INT32_MIN;
+    DFPNVal* e = checkTable ? LookupCheckDFPN(key, hand, side, pn, dn, &found)
+                            : LookupAntiCheckDFPN(key, hand, side, pn, dn, &found);
+    c.valid = true;
+    c.key = key;
+    c.hand = hand;
+    c.side = uint8_t(side);
+    c.stamp = KeyStampDFPN(key, side);
+    c.epoch = dfpnGlobalEpoch;
+    c.entry = e;
+    c.pn = *pn;
+    c.dn = *dn;
+    c.depthWritten = found != INT32_MIN;
+    c.depth = found;
     c.hits = uint16_t(hashHits - hitsBefore);
     c.superior = uint16_t(superiorHits - superiorBefore);
-}
-
-// Replays a remembered lookup: its numbers, and the hits it counted.
-inline const ChildLookup& Recall(const Te* moves, int i) {
-    const ChildLookup& c = childLookups[moves - dfpnMoveStack + i];
-    hashHits += c.hits;
-    superiorHits += c.superior;
-    return c;
+    if (c.depthWritten) *depth = found;
+    return e;
 }
 
 struct Choice {
@@ -357,27 +399,19 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
     ++called_Board_CalcMinDFPN;
-    const bool remember = OnMoveStack(moves, count);
-    cachedList = nullptr;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = Hand(defender);
     Kyokumen keys[MAX_MOVES];
-    for (int i = 0; i < count; ++i) {
-        keys[i] = NextKyokumen(moves[i]);
-        PrefetchDFPN(keys[i], defender);
-    }
+    PrepareChildren(*this, moves, count, defenderHand, defender, keys);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
         int cpn, cdn, depth = ply;
-        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e = LookupAntiCheckDFPN(keys[i], defenderHand, defender, &cpn, &cdn, &depth);
-        if (remember)
-            Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
-                     superiorBefore);
+        DFPNVal* e =
+            LookupChild<false>(moves, i, keys[i], defenderHand, defender, &cpn, &cdn, &depth);
         if (e == nullptr) {
             if (dnsum < LIMIT) dnsum += 1;
             maxdn = std::max(maxdn, 1);
@@ -404,10 +438,6 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
         if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
             acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
     }
-    if (remember) {
-        cachedList = moves;
-        cachedCount = count;
-    }
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
         LowerOwnDepth(*this, side, shdepth);
@@ -431,8 +461,6 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
     ++called_Board_CalcSumDFPN;
-    const bool remember = OnMoveStack(moves, count);
-    cachedList = nullptr;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
@@ -440,19 +468,13 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = Hand(attacker);
     Kyokumen keys[MAX_MOVES];
-    for (int i = 0; i < count; ++i) {
-        keys[i] = NextKyokumen(moves[i]);
-        PrefetchDFPN(keys[i], attacker);
-    }
+    PrepareChildren(*this, moves, count, attackerHand, attacker, keys);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
         int cpn, cdn, depth = ply;
-        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e = LookupCheckDFPN(keys[i], attackerHand, attacker, &cpn, &cdn, &depth);
-        if (remember)
-            Remember(moves, i, cpn, cdn, e, e != nullptr && depth < ply, hitsBefore,
-                     superiorBefore);
+        DFPNVal* e =
+            LookupChild<true>(moves, i, keys[i], attackerHand, attacker, &cpn, &cdn, &depth);
         // Interpositions of different pieces on one square come together and count once.
         const bool sameSquare = to == previousTo && ban[to] == EMPTY;
         if (e == nullptr) {
@@ -485,10 +507,6 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
         previousTo = to;
         if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
             acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
-    }
-    if (remember) {
-        cachedList = moves;
-        cachedCount = count;
     }
     if (pnsum != 0 && pnsum < LIMIT) {
         pnsum = maxpn + unresolved - same;
@@ -543,28 +561,14 @@ int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int p
     normal.index = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = Hand(defender);
-    const bool recall = moves == cachedList && count == cachedCount;
-    cachedList = nullptr;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        int cpn, cdn;
-        bool found, shallowEntry;
-        if (recall) {
-            const ChildLookup& c = Recall(moves, i);
-            cpn = c.pn;
-            cdn = c.dn;
-            found = c.found;
-            shallowEntry = c.shallow;
-        } else {
-            int depth = ply;
-            DFPNVal* e = LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn,
-                                             &cdn, &depth);
-            found = e != nullptr;
-            shallowEntry = found && depth < ply;
-        }
-        if (!found) cpn = cdn = 1;
-        Consider(shallowEntry ? &shallow : &normal, i, cpn, cdn);
+        int cpn, cdn, depth = ply;
+        DFPNVal* e = LookupChild<false>(moves, i, NextKyokumen(move), defenderHand, defender,
+                                        &cpn, &cdn, &depth);
+        if (e == nullptr) cpn = cdn = 1;
+        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cpn, cdn);
         if (normal.dn == INF) break;
     }
     const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
@@ -582,26 +586,12 @@ int Board::SelectBestAntiCheck(int side, int count, const Te* moves, int /*flag*
     normal.index = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = Hand(attacker);
-    const bool recall = moves == cachedList && count == cachedCount;
-    cachedList = nullptr;
     for (int i = 0; i < count; ++i) {
-        int cpn, cdn;
-        bool found, shallowEntry;
-        if (recall) {
-            const ChildLookup& c = Recall(moves, i);
-            cpn = c.pn;
-            cdn = c.dn;
-            found = c.found;
-            shallowEntry = c.shallow;
-        } else {
-            int depth = ply;
-            DFPNVal* e = LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn,
-                                         &cdn, &depth);
-            found = e != nullptr;
-            shallowEntry = found && depth < ply;
-        }
-        if (!found) cpn = cdn = 1;
-        Consider(shallowEntry ? &shallow : &normal, i, cdn, cpn);
+        int cpn, cdn, depth = ply;
+        DFPNVal* e = LookupChild<true>(moves, i, NextKyokumen(moves[i]), attackerHand, attacker,
+                                       &cpn, &cdn, &depth);
+        if (e == nullptr) cpn = cdn = 1;
+        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cdn, cpn);
     }
     const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
     *pn = chosen.dn;

@@ -12,6 +12,8 @@ alignas(1 << 21) DFPNTbl HashS;
 alignas(1 << 21) DFPNTbl HashG;
 
 bool dfpnConsistencyReport = true;
+uint32_t dfpnGlobalEpoch = 0;
+uint32_t dfpnKeyStamps[2][DFPN_STAMP_MASK + 1];
 uint64_t dfpnFullTableStores = 0;
 
 namespace {
@@ -32,6 +34,7 @@ struct TableSide {
 };
 
 uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+
 uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
 uint32_t filledCountS = 0, filledCountG = 0;
 
@@ -66,11 +69,18 @@ inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
     return NO_ENTRY;
 }
 
+// Marks every lookup of key as possibly changed.
+inline void Touch(const DFPNVal* table, Kyokumen key) {
+    if (key != 0) ++dfpnKeyStamps[table == HashS ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+}
+
 // Every change of the key held by a slot goes through here.
 inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     TableSide t = SideOf(table);
     uint32_t x = uint32_t(e - table);
     if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
+    Touch(table, e->Kyokumen);
+    Touch(table, key);
     e->Kyokumen = key;
     t.tags[x] = key == 0 ? 0 : TagOf(key);
 }
@@ -151,6 +161,7 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
         t = &table[t->NextEntry];
     if (t->Mochigoma == hand && t->Kyokumen == key) {
         // In place: the first ply and the chain link stay.
+        Touch(table, key);
         t->PP = PP;
         t->DP = DP;
         t->pn = pn;
@@ -172,6 +183,9 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
             WriteEntry(table, t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
         } else {
             WriteEntry(table, y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
+            // The tail may be another key's entry left by a replacement: its link is read by
+            // the walks of other chains too.
+            if (t->Kyokumen != key) ++dfpnGlobalEpoch;
             t->NextEntry = yIndex;
         }
         return;
@@ -202,7 +216,10 @@ void ClearTable(const TableSide& t) {
 
 }  // namespace
 
+void NoteChangedDFPN(const DFPNVal* entry, int side) { Touch(TableOf(side), entry->Kyokumen); }
+
 void ClearHashDFPN() {
+    ++dfpnGlobalEpoch;
     static bool advised = false;
     if (!advised) {
         AdviseHugePages(HashS, sizeof(HashS));
@@ -344,6 +361,7 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
             (r->depth > depth || r->pn < pn || r->dn < dn)) {
             WriteEntry(table, r, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             ++hashReplacements;
+            ++dfpnGlobalEpoch;  // the replaced entry may sit inside other keys' chains
             return;
         }
     }

@@ -54,6 +54,21 @@ DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, in
 void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
                Te bestTe, int side);
 
+// What a lookup reads can only have changed when the stamp of its key (per side) or the global
+// epoch moved since: every store touches the stamps of the keys whose chains it changes, and
+// rare changes that may reach any chain (replacements, clearing) move the epoch. The search
+// uses this to reuse lookups of children whose entries did not change.
+extern uint32_t dfpnGlobalEpoch;
+// Stamps by the low bits of the key: small enough to stay in the nearest caches; keys sharing
+// a stamp only cost a lookup more.
+constexpr uint32_t DFPN_STAMP_MASK = 0x3FFF;
+extern uint32_t dfpnKeyStamps[2][DFPN_STAMP_MASK + 1];
+inline uint32_t KeyStampDFPN(Kyokumen key, int side) {
+    return dfpnKeyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+}
+// For a caller that changes an entry's fields itself (the search lowers depths).
+void NoteChangedDFPN(const DFPNVal* entry, int side);
+
 // Starts loading what a lookup of key will read first, so that a node can overlap the memory
 // latency of all its children's lookups.
 void PrefetchDFPN(Kyokumen key, int side);
