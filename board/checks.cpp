@@ -386,8 +386,11 @@ void Board::GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMate
     if (HandCount(hand, HI)) rays(HI, orthogonals);
 }
 
+// Without an opposing king nothing gives check; the references would otherwise test the wall
+// word at square 0.
 int Board::MakeChecks_old2(int side, Te* moves) {
     const int king = KingSquare(side ^ GOTE);
+    if (king == 0) return 0;
     int n = GenMoves(side, moves);
     int kept = 0;
     for (int i = 0; i < n; ++i) {
@@ -402,6 +405,7 @@ int Board::MakeChecks_old2(int side, Te* moves) {
 
 int Board::MakeChecks_copy(int side, Te* moves) const {
     const int king = KingSquare(side ^ GOTE);
+    if (king == 0) return 0;
     int n = GenMoves(side, moves);
     if (n <= 0) return 0;
     int kept = 0;

@@ -46,14 +46,15 @@ double TimeCalls(TimingFrame* frame, int calls, int* last, Routine routine) {
 }
 
 // a / b, and 0 when b is 0 (no moves, or a loop too fast for the counter).
-inline double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
+inline double Ratio(double a, double b) {
+    return b != 0 ? a / b : 0;
+}
 
 void PrintMoveTexts(const Te* moves, int count);
 
 // Marks found[i] for every checks[i] whose identity is in reference. Each reference move is
 // matched once only, so a duplicate in checks standing in for a missing move is not found.
 // Returns the number found.
-int MatchChecks(const Te* checks, int count, const Te* reference, int referenceCount,
-                bool found[]);
+int MatchChecks(const Te* checks, int count, const Te* reference, int referenceCount, bool found[]);
 
 #endif  // KAZANE_DRIVER_BENCH_COMMON_H

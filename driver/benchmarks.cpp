@@ -23,8 +23,8 @@ void PrintGenerationRates(const char* routine, int teNum, double seconds) {
     Print("\nteNum=%d, %7.2lf(us/局面), %7.2lf(us/手)\n", teNum, seconds, Ratio(seconds, teNum));
 }
 
-// Stops the process when the fast and the slow check generator disagree: the fast one is
-// then wrong and every mate search built on it is suspect.
+// Stops the process when the fast and the slow check generator disagree: one of them is
+// wrong, and the mate searches rely on the fast one.
 void CrossCheck(const Te* checks, int teNum, const Te* reference, int teNum2) {
     if (teNum != teNum2) {
         fflush(stdout);
@@ -51,8 +51,8 @@ void MoveGenerationBenchmark(const char* file) {
 
     TimingFrame frame;
     int teNum = 0;
-    double seconds = TimeCalls(&frame, GENERATION_CALLS, &teNum,
-                               [&] { return work.GenMoves(side, moves); });
+    double seconds =
+        TimeCalls(&frame, GENERATION_CALLS, &teNum, [&] { return work.GenMoves(side, moves); });
     work.PrintKanji();
     PrintGenerationRates("GenMoves", teNum, seconds);
     PrintMoveTexts(moves, teNum);
@@ -100,7 +100,21 @@ void CheckGenerationBenchmark(const char* file) {
     frame.Restore();
 }
 
-// Placeholder until evalBona lands: say so rather than pretend to have measured.
-void EvaluationBenchmark(const char*) {
-    fprintf(stderr, "kazane: this build cannot run the evaluation benchmark yet\n");
+void EvaluationBenchmark(const char* file) {
+    BenchPosition position;
+    if (!LoadBenchPosition(file, &position)) return;
+    const Board& work = position.work;
+    const int side = position.side;
+
+    TimingFrame frame;
+    int value = 0;
+    double seconds =
+        TimeCalls(&frame, EVALUATION_CALLS, &value, [&] { return evalBona(work, side); });
+    work.PrintKanji();
+    Print("evalBona(%2d):MATERIAL=%d, EVAL=%d, %fs\n", side, work.material, value, seconds);
+    Print("evaluate/sec = %f\n", Ratio(EVALUATION_CALLS, seconds));
+
+    const int other = side ^ GOTE;
+    Print("evalBona(%2d):MATERIAL=%d, EVAL=%d\n", other, work.material, evalBona(work, other));
+    frame.Restore();
 }
