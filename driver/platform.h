@@ -20,10 +20,6 @@ int64_t CounterFrequency();
 // Elapsed wall time in milliseconds since the process started, from a monotonic clock.
 long MilliClock();
 
-// Asks for large pages behind a big table that is accessed at random (fewer TLB misses).
-// Only a hint: without support nothing changes.
-void AdviseHugePages(void* start, unsigned long bytes);
-
 // The message of a system error number.
 const char* SystemErrorText(int error);
 

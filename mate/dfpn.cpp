@@ -257,11 +257,13 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
                           dropMateSeen, restNodes);
         UndoMove(side, move);
         if (childPn == 0) {
+            // The proving move is stored with the result, so that a later lookup of this
+            // position (a solve without clearing the tables) still names the mate.
             *best = move;
             AdjustPieces(PP, move);
             *pn = 0;
             *dn = INF;
-            StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, Te(0), side);
+            StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, move, side);
             return 0;
         }
         CalcMinDFPN(side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn);
@@ -271,7 +273,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             AdjustPieces(PP, moves[0]);
             *pn = 0;
             *dn = INF;
-            StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, Te(0), side);
+            StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
             return 0;
         }
         sdn = std::min(sdn, INF);

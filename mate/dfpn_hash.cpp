@@ -7,9 +7,8 @@
 #include "driver/platform.h"
 #include "mate/counters.h"
 
-// Aligned to large-page boundaries so that the whole tables can live on large pages.
-alignas(1 << 21) DFPNTbl HashS;
-alignas(1 << 21) DFPNTbl HashG;
+DFPNTbl HashS;
+DFPNTbl HashG;
 
 bool dfpnConsistencyReport = true;
 uint32_t dfpnGlobalEpoch = 0;
@@ -220,12 +219,6 @@ void NoteChangedDFPN(const DFPNVal* entry, int side) { Touch(TableOf(side), entr
 
 void ClearHashDFPN() {
     ++dfpnGlobalEpoch;
-    static bool advised = false;
-    if (!advised) {
-        AdviseHugePages(HashS, sizeof(HashS));
-        AdviseHugePages(HashG, sizeof(HashG));
-        advised = true;
-    }
     ClearTable(SideOf(HashS));
     ClearTable(SideOf(HashG));
 }
