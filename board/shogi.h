@@ -293,6 +293,20 @@ class Board {
         return key;
     }
 
+    // Iterative-deepening mate search (mate/id.cpp). MateID proves or disproves that `side`,
+    // to move, mates by checks within maxDepth plies and timeLimit milliseconds; TSUMI,
+    // FUTSUMI or 0 (undecided). The nodes write their lists at `moves`, the children's after.
+    int MateID(int side, int maxDepth, Te* answer, unsigned long timeLimit);
+    int CheckMateID(int side, int ply, int depthLimit, Te* moves, Te* best,
+                    uint8_t* pawnDropMateSeen, unsigned long timeLimit);
+    int AntiCheckMateID(int side, int ply, int depthLimit, Te* moves, uint8_t* pawnDropMateSeen,
+                        unsigned long timeLimit);
+    // The replies to the check except drops; *deferred becomes 1 when drops on the line of a
+    // distant check are still to come (from InterposeID).
+    int GenEvasionsID(int side, Te* moves, uint32_t checkWord, int* deferred) const;
+    int InterposeID(int side, int ply, int depthLimit, Te* moves, uint8_t* pawnDropMateSeen,
+                    unsigned long timeLimit, uint32_t checkWord);
+
     // Display.
     void PrintKanji() const;    // on the console
     void PrintLetters() const;  // on the console

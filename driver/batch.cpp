@@ -9,6 +9,7 @@
 #include "board/shogi.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
+#include "mate/id.h"
 #include "mate/mate.h"
 #include "options.h"
 #include "output.h"
@@ -141,6 +142,7 @@ struct RunTotals {
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
                       RunTotals* totals) {
     if (solverSelector == 0 || solverSelector == 4) ClearHashDFPN();
+    if (solverSelector == 1 || solverSelector == 2) ClearHashID();
     int64_t start = QueryCounter();
     ZeroCounters();
     memset(middlePlyNodes, 0, sizeof(middlePlyNodes));
@@ -151,8 +153,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         int restNodes = budget * NODES_PER_MILLISECOND;
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
     } else if (solverSelector == 2) {
-        fprintf(stderr, "kazane: this build cannot run the iterative-deepening solver yet\n");
-        exit(1);
+        result = board.MateID(side, MAX_DEPTH, &answer, (unsigned long)budget);
     } else {
         PrintUsage();
         exit(1);
@@ -248,6 +249,7 @@ void SolveBatch(int argc, char** argv) {
     if (list != nullptr) fclose(list);
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
     Print("\n");
-    Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", 24, 25165824);
+    Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),
+          int(sizeof(HashTbl)));
     Print("sizeof(Te)          =%d\n", int(sizeof(Te)));
 }
