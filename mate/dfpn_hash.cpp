@@ -32,7 +32,11 @@ struct TableSide {
     uint32_t* filledCount;
 };
 
+}  // namespace
+
 uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+
+namespace {
 
 uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
 uint32_t filledCountS = 0, filledCountG = 0;
@@ -221,12 +225,6 @@ void ClearHashDFPN() {
     ++dfpnGlobalEpoch;
     ClearTable(SideOf(HashS));
     ClearTable(SideOf(HashG));
-}
-
-void PrefetchDFPN(Kyokumen key, int side) {
-    const uint32_t x = HeadSlot(key, 0);
-    __builtin_prefetch(&(side == SENTE ? tagsS : tagsG)[x]);
-    __builtin_prefetch(&TableOf(side)[x]);
 }
 
 DFPNVal* FindHeadDFPN(Kyokumen key, int side) {
