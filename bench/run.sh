@@ -1,0 +1,100 @@
+#!/bin/bash
+# kazane's speed suite: prints one table and saves it as bench-results.txt in the current
+# folder. Each figure is the median of RUNS runs (default 3).
+#
+# Usage: bench/run.sh [CORPUS_DIR]
+#   CORPUS_DIR holds one folder per problem set (default: the bundled tests/data/corpus).
+#   The df-pn set is bench/dfpn-set.lst, names relative to CORPUS_DIR.
+# Variables: RUNS, BUILD (default: build beside this script's folder).
+#
+# Compare figures within one run of this script on one machine; shared machines are noisy.
+set -eu
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD:-$here/build}
+RUNS=${RUNS:-3}
+corpus=$(cd "${1:-$here/tests/data/corpus}" && pwd)
+kazane=$BUILD/driver/kazane
+perft=$BUILD/bench/kazane_perft
+referee=$here/tests/data/referee/mal
+out=$PWD/bench-results.txt
+
+for program in "$kazane" "$perft"; do
+    [ -x "$program" ] || { echo "missing $program: build first (cmake --build build)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+repeat() { for _ in $(seq "$RUNS"); do "$@"; done | median; }
+
+perft_seconds() {  # file depth: seconds of the deepest perft line
+    "$perft" "$1" "$2" | awk -v d="$2" '$1 == "perft(" d ")" {sub("s", "", $4); print $4}'
+}
+calls_per_second() {  # option file: the first rate the benchmark prints
+    (cd "$work" && "$kazane" "$1" "$2") | awk -F' = ' '/^moveGen\/sec/ {print $2; exit}'
+}
+# A list of corpus problems, copied so that kazane sees short names.
+make_list() {  # name: reads corpus-relative paths on stdin, writes $work/name.lst
+    : > "$work/$1.lst"
+    while read -r problem; do
+        [ -n "$problem" ] && echo "$corpus/$problem" >> "$work/$1.lst"
+    done
+}
+solve() {  # list [options]: prints "seconds nodes" summed over the log
+    local list=$1
+    shift
+    rm -f "$work/run.log"
+    (cd "$work" && "$kazane" "$@" -o run.log "@$list.lst" > /dev/null)
+    awk -F'\t' '{t += $3; n += $5} END {printf "%.6f %d\n", t, n}' "$work/run.log"
+}
+wall() {  # list [options]: wall seconds of one whole kazane run
+    local list=$1
+    shift
+    rm -f "$work/run.log"
+    local start end
+    start=$(date +%s.%N)
+    (cd "$work" && "$kazane" "$@" -o run.log "@$list.lst" > /dev/null)
+    end=$(date +%s.%N)
+    echo "$start $end" | awk '{printf "%.3f\n", $2 - $1}'
+}
+
+grep -v '^#' "$here/bench/dfpn-set.lst" | make_list dfpn
+grep -v '^#' "$here/bench/dfpn-set.lst" | grep -E '^ya5m_mate0[5-9]/' | make_list id
+# A thousand short problems (mate length up to 9), the sets repeated as often as needed.
+sets="nshogi_mate01 ya5m_mate03 ya5m_mate05 ya5m_mate07 ya5m_mate09 gts yo_jissen"
+(for s in $sets; do [ -d "$corpus/$s" ] && (cd "$corpus" && ls "$s"/*.mal); done) > "$work/short.txt"
+[ -s "$work/short.txt" ] || { echo "no short problems under $corpus" >&2; exit 1; }
+while [ "$(wc -l < "$work/short.txt")" -lt 1000 ]; do cat "$work/short.txt" "$work/short.txt" > "$work/twice.txt"; mv "$work/twice.txt" "$work/short.txt"; done
+head -1000 "$work/short.txt" | make_list short
+some_problem=$(head -1 "$work/dfpn.lst")
+
+stats() {  # list [options]: "seconds nodes knps", each the median over the runs
+    local runs
+    runs=$(for _ in $(seq "$RUNS"); do solve "$@"; done)
+    local seconds nodes
+    seconds=$(echo "$runs" | awk '{print $1}' | median)
+    nodes=$(echo "$runs" | awk '{print $2}' | median)
+    echo "$seconds $nodes" | awk '{printf "%.3f s  %d nodes  %.0f knps", $1, $2, ($1 > 0 ? $2 / $1 / 1000 : 0)}'
+}
+
+{
+    echo "kazane speed suite, $(date -u '+%Y-%m-%d %H:%M UTC'), median of $RUNS runs"
+    echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+    echo "compiler: $(g++ --version | head -1)"
+    echo "corpus: $corpus ($(wc -l < "$work/dfpn.lst") df-pn problems)"
+    echo
+    printf '%-44s %s\n' "measure" "result"
+    printf '%-44s %s s\n' "perft(5) initial position, last ply counted" "$(repeat perft_seconds "$referee/initial.mal" 5)"
+    printf '%-44s %s s\n' "perft(4) matsuri" "$(repeat perft_seconds "$referee/matsuri.mal" 4)"
+    for position in "$referee/initial.mal" "$referee/matsuri.mal" "$some_problem"; do
+        name=$(basename "$position")
+        printf '%-44s %.0f calls/s\n' "GenMoves on $name" "$(repeat calls_per_second -M0 "$position")"
+        printf '%-44s %.0f calls/s\n' "MakeChecks on $name" "$(repeat calls_per_second -M1 "$position")"
+    done
+    printf '%-44s %s\n' "df-pn, $(wc -l < "$work/dfpn.lst") problems (mate 5-25)" "$(stats dfpn)"
+    printf '%-44s %s\n' "-D2, $(wc -l < "$work/id.lst") problems (mate 5-9)" "$(stats id -D2)"
+    printf '%-44s %s s wall\n' "batch: 1000 short problems, one kazane run" "$(repeat wall short)"
+} | tee "$out"
+echo "saved to $out" >&2
