@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -56,5 +57,14 @@ int64_t QueryCounter() { return NowNanoseconds(); }
 int64_t CounterFrequency() { return 1000000000; }
 
 long MilliClock() { return long((NowNanoseconds() - processStart) / 1000000); }
+
+void AdviseHugePages(void* start, unsigned long bytes) {
+#ifdef MADV_HUGEPAGE
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 const char* SystemErrorText(int error) { return strerror(error); }

@@ -20,6 +20,10 @@ int64_t CounterFrequency();
 // Elapsed wall time in milliseconds since the process started, from a monotonic clock.
 long MilliClock();
 
+// Asks the system to back a large, randomly accessed table with large pages: far fewer page
+// faults on first touch and TLB misses afterwards. Only a hint; without support nothing changes.
+void AdviseHugePages(void* start, unsigned long bytes);
+
 // The message of a system error number.
 const char* SystemErrorText(int error);
 

@@ -7,8 +7,9 @@
 #include "driver/platform.h"
 #include "mate/counters.h"
 
-DFPNTbl HashS;
-DFPNTbl HashG;
+// Aligned to large-page boundaries so that the tables can sit on large pages.
+alignas(1 << 21) DFPNTbl HashS;
+alignas(1 << 21) DFPNTbl HashG;
 
 bool dfpnConsistencyReport = true;
 uint32_t dfpnGlobalEpoch = 0;
@@ -223,6 +224,12 @@ void NoteChangedDFPN(const DFPNVal* entry, int side) { Touch(TableOf(side), entr
 
 void ClearHashDFPN() {
     ++dfpnGlobalEpoch;
+    static bool advised = false;
+    if (!advised) {
+        AdviseHugePages(HashS, sizeof(HashS));
+        AdviseHugePages(HashG, sizeof(HashG));
+        advised = true;
+    }
     ClearTable(SideOf(HashS));
     ClearTable(SideOf(HashG));
 }

@@ -103,8 +103,23 @@ int TryReplies(Board& board, int side, int ply, int depthLimit, Te* moves, int n
 
 }  // namespace
 
+namespace {
+
+// The slots the current solve filled, so that clearing costs what was used.
+uint32_t idFilled[ID_TABLE_SIZE];
+uint32_t idFilledCount = 0;
+
+inline void NoteFilled(const TsumeVal* slot) { idFilled[idFilledCount++] = uint32_t(slot - TsumeHash); }
+
+}  // namespace
+
 void ClearHashID() {
-    memset(TsumeHash, 0, sizeof(TsumeHash));
+    if (idFilledCount > ID_TABLE_SIZE / 8) {
+        memset(TsumeHash, 0, sizeof(TsumeHash));
+    } else {
+        for (uint32_t i = 0; i < idFilledCount; ++i) memset(&TsumeHash[idFilled[i]], 0, sizeof(TsumeVal));
+    }
+    idFilledCount = 0;
 }
 
 TsumeVal* FindHeadID(Kyokumen key, int side) {
@@ -147,6 +162,7 @@ void StoreID(Kyokumen key, Mochigoma hand, int result, Te bestTe, int side) {
     for (int i = 0; i < HEAD_SLOTS; ++i) {
         TsumeVal* e = &TsumeHash[HeadSlot(sideKey, i)];
         if (e->Kyokumen == 0) {
+            NoteFilled(e);
             WriteEntry(e, sideKey, hand, result, bestTe);
             e->NextEntry = NO_ENTRY;
             return;
@@ -167,6 +183,7 @@ void StoreID(Kyokumen key, Mochigoma hand, int result, Te bestTe, int side) {
             const uint32_t x = ChainSlot(sideKey, hand, j);
             TsumeVal* slot = &TsumeHash[x];
             if (slot->Kyokumen != 0) continue;
+            NoteFilled(slot);
             WriteEntry(slot, sideKey, hand, result, bestTe);
             slot->NextEntry = NO_ENTRY;
             last->NextEntry = int32_t(x);

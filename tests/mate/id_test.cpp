@@ -65,11 +65,18 @@ std::string MoveText(Te te) {
     return text;
 }
 
+// Some tests fill slots by hand, which the table's own bookkeeping of used slots does not
+// know about; wipe the whole table for them.
+void WipeTable() {
+    memset(TsumeHash, 0, sizeof(TsumeHash));
+    ClearHashID();
+}
+
 // A fresh table and counters, as the driver leaves them before a solve.
 class IdTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ClearHashID();
+        WipeTable();
         ZeroCounters();
     }
     void TearDown() override { idMoveLimit = ID_MOVE_ARRAY_SIZE; }
@@ -189,7 +196,7 @@ TEST_F(IdTest, FullProbeSequencesDropTheResult) {
 
     // A head that stands, with all fifteen chain slots of the new hand taken: dropped, and
     // nothing is counted.
-    ClearHashID();
+    WipeTable();
     ZeroCounters();
     StoreID(key, GOLD, TSUMI, Te(0), SENTE);
     for (int j = 0; j < 15; ++j)
