@@ -14,7 +14,7 @@
 #include "options.h"
 #include "output.h"
 #include "platform.h"
-#include "problem/reader.h"
+#include "problem_file.h"
 
 namespace {
 
@@ -219,20 +219,10 @@ void SolveBatch(int argc, char** argv) {
             }
             strcpy(name, arg);
         }
-        FILE* problem = fopen(name, "r");
-        if (problem == nullptr) {
-            PrintSystemError(name);
-            continue;
-        }
         unsigned char cells[81];
         int hands[24];
-        int side = ReadProblem(problem, cells, hands);
-        if (side < 0) {
-            Print("読込み失敗！[%s]\n", name);
-            exit(1);
-        }
-        Print("読込み成功！[%s]\n", name);
-        fclose(problem);
+        int side;
+        if (!LoadProblemFile(name, cells, hands, &side)) continue;
 
         static const int sideMask[4] = {0, 0, GOTE, GOTE};
         Board boards[4];

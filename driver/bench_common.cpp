@@ -1,27 +1,15 @@
 #include "bench_common.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "output.h"
-#include "problem/reader.h"
+#include "problem_file.h"
 
 bool LoadBenchPosition(const char* file, BenchPosition* position) {
-    FILE* stream = fopen(file, "r");
-    if (stream == nullptr) {
-        fprintf(stderr, "%s: %s\n", file, SystemErrorText(errno));
-        return false;
-    }
     unsigned char cells[81];
     int hands[24];
-    int side = ReadProblem(stream, cells, hands);
-    if (side < 0) {
-        Print("読込み失敗！[%s]\n", file);
-        exit(1);
-    }
-    Print("読込み成功！[%s]\n", file);
-    fclose(stream);
+    int side;
+    if (!LoadProblemFile(file, cells, hands, &side)) return false;
     position->side = side == GOTE ? GOTE : SENTE;
     position->board = Board(cells, hands);
     position->work = position->board;

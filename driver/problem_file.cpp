@@ -1,0 +1,25 @@
+#include "problem_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "output.h"
+#include "platform.h"
+#include "problem/reader.h"
+
+bool LoadProblemFile(const char* name, unsigned char cells[81], int hands[24], int* side) {
+    FILE* stream = fopen(name, "r");
+    if (stream == nullptr) {
+        fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno));
+        return false;
+    }
+    *side = ReadProblem(stream, cells, hands);
+    if (*side < 0) {
+        Print("読込み失敗！[%s]\n", name);
+        exit(1);
+    }
+    Print("読込み成功！[%s]\n", name);
+    fclose(stream);
+    return true;
+}

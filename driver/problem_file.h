@@ -1,0 +1,10 @@
+// Reading one problem file for the batch driver and the benchmarks, with their reports.
+#ifndef KAZANE_DRIVER_PROBLEM_FILE_H
+#define KAZANE_DRIVER_PROBLEM_FILE_H
+
+// Opens and reads the problem. A file that cannot be opened is reported on standard error and
+// gives false; a file the reader rejects ends the process with status 1 after
+// "読込み失敗！[name]"; otherwise "読込み成功！[name]" is printed and *side is 0 or 16.
+bool LoadProblemFile(const char* name, unsigned char cells[81], int hands[24], int* side);
+
+#endif  // KAZANE_DRIVER_PROBLEM_FILE_H
