@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/perft.h"
 #include "board/shogi.h"
 #include "problem/reader.h"
 
@@ -81,18 +82,6 @@ int ParseSfen(const char* p, unsigned char cells[81], int hands[24]) {
     return side;
 }
 
-uint64_t Perft(Board& board, int side, int depth) {
-    Te moves[MAX_MOVES];
-    int n = board.GenMoves(side, moves);
-    if (depth <= 1) return uint64_t(n);
-    uint64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        board.Move(side, moves[i]);
-        total += Perft(board, side ^ GOTE, depth - 1);
-        board.UndoMove(side, moves[i]);
-    }
-    return total;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/perft.h"
 #include "board/shogi.h"
 #include "problem/reader.h"
 #include "sfen.h"
@@ -91,19 +92,7 @@ inline std::vector<std::string> MoveNames(const Te* moves, int n) {
     return names;
 }
 
-// Leaf count; the last ply is counted from the generator without making the moves.
-inline uint64_t Perft(Board& board, int side, int depth) {
-    Te moves[MAX_MOVES];
-    int n = board.GenMoves(side, moves);
-    if (depth <= 1) return depth == 1 ? uint64_t(n) : 1;
-    uint64_t total = 0;
-    for (int i = 0; i < n; ++i) {
-        board.Move(side, moves[i]);
-        total += Perft(board, side ^ GOTE, depth - 1);
-        board.UndoMove(side, moves[i]);
-    }
-    return total;
-}
+using ::Perft;
 
 }  // namespace testpos
 

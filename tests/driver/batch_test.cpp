@@ -27,22 +27,6 @@ const char* const MATE1 = "nshogi_mate01/0001.mal";
 // Far beyond a one-second budget.
 const char* const LONG_CLASSIC = "musou/001.mal";
 
-// The two kings alone: no check at all.
-const char* const NO_MATE_DIAGRAM =
-    "後手の持駒：なし\n"
-    "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
-    "+---------------------------+\n"
-    "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|三\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|七\n"
-    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|八\n"
-    "| ・ ・ ・ ・ 玉 ・ ・ ・ ・|九\n"
-    "+---------------------------+\n"
-    "先手の持駒：なし\n";
 
 ProgramResult Kazane(const std::vector<std::string>& args, const std::string& dir) {
     return RunProgram(KAZANE_PROGRAM, args, dir);
@@ -205,7 +189,7 @@ TEST(Batch, FourOrientationsMapTheirAnswersBack) {
 
 TEST(Batch, AnswerFieldForNoMateAndUndecided) {
     std::string dir = MakeTempDirectory();
-    WriteFileBytes(dir + "/kings.mal", NO_MATE_DIAGRAM);
+    WriteFileBytes(dir + "/kings.mal", KINGS_ONLY_DIAGRAM);
     Copy(LONG_CLASSIC, dir, "long.mal");
     ProgramResult run = Kazane({"-s", "1", "-o", "r.log", "kings.mal", "long.mal"}, dir);
     EXPECT_EQ(run.status, 0);
@@ -329,7 +313,7 @@ TEST(Batch, VerdoScoresTheLog) {
     Copy(MATE3, dir, "m3.mal");
     Copy(GOTE_MATE3, dir, "g3.mal");
     Copy(MATE1, dir, "m1.mal");
-    WriteFileBytes(dir + "/kings.mal", NO_MATE_DIAGRAM);
+    WriteFileBytes(dir + "/kings.mal", KINGS_ONLY_DIAGRAM);
     ProgramResult run = Kazane({"-o", "r.log", "m3.mal", "g3.mal", "m1.mal", "kings.mal"}, dir);
     ASSERT_EQ(run.status, 0);
     // m1's listed answer is replaced by a wrong one; kings has no mate to accept.

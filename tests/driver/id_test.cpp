@@ -80,21 +80,7 @@ TEST(IterativeDeepeningRun, MateInThreeInFourOrientations) {
 
 TEST(IterativeDeepeningRun, NoMateAndTimeOut) {
     std::string dir = MakeTempDirectory();
-    WriteFileBytes(dir + "/none.mal",
-                   "後手の持駒：なし\n"
-                   "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
-                   "+---------------------------+\n"
-                   "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|三\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|七\n"
-                   "| ・ ・ ・ ・ ・ ・ ・ ・ ・|八\n"
-                   "| ・ ・ ・ ・ 玉 ・ ・ ・ ・|九\n"
-                   "+---------------------------+\n"
-                   "先手の持駒：なし\n");
+    WriteFileBytes(dir + "/none.mal", KINGS_ONLY_DIAGRAM);
     // A long classic stops at the one-second budget after the iteration that ran out.
     CopyProblem("musou/001.mal", dir, "long.mal");
     ProgramResult run =

@@ -50,6 +50,22 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+const char* const KINGS_ONLY_DIAGRAM =
+    "後手の持駒：なし\n"
+    "  ９ ８ ７ ６ ５ ４ ３ ２ １\n"
+    "+---------------------------+\n"
+    "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|三\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|六\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|七\n"
+    "| ・ ・ ・ ・ ・ ・ ・ ・ ・|八\n"
+    "| ・ ・ ・ ・ 玉 ・ ・ ・ ・|九\n"
+    "+---------------------------+\n"
+    "先手の持駒：なし\n";
+
 std::string MakeTempDirectory() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kazane-test-XXXXXX";

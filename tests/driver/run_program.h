@@ -14,6 +14,9 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory);
 
+// A problem file with the two kings alone: no check at all.
+extern const char* const KINGS_ONLY_DIAGRAM;
+
 // A fresh empty directory under the system's temporary directory.
 std::string MakeTempDirectory();
 std::string ReadFileBytes(const std::string& path);
