@@ -94,6 +94,72 @@ inline bool ClearBetween(const Board& board, int a, int b, int step) {
 
 inline int Sign(int v) { return v > 0 ? 1 : -1; }
 
+// True when `to` lies on the ray from `from` by the unit step `step` (some k >= 1 steps away).
+// A walk from `from` by `step` can only meet `to` then.
+inline bool OnRay(int from, int to, int step) {
+    const int d = to - from;
+    if ((d > 0) != (step > 0)) return false;
+    switch (step) {
+        case 1:
+        case -1:
+            return SquareFile(from) == SquareFile(to);
+        case 16:
+        case -16:
+            return SquareRank(from) == SquareRank(to);
+        case 17:
+        case -17:
+            return SquareRank(from) - SquareFile(from) == SquareRank(to) - SquareFile(to);
+        default:
+            return SquareRank(from) + SquareFile(from) == SquareRank(to) + SquareFile(to);
+    }
+}
+
+constexpr int NEAR_CHECK_RECORDS = int(sizeof(NearCheckTable) / sizeof(NearCheckTable[0]));
+
+// Per record, the kinds that check from its origin by any of its targets.
+struct RecordKindSets {
+    uint16_t kinds[NEAR_CHECK_RECORDS];
+    constexpr RecordKindSets() : kinds() {
+        for (int r = 0; r < NEAR_CHECK_RECORDS; ++r)
+            for (int i = 0; i < NearCheckTable[r].count; ++i)
+                kinds[r] |=
+                    NearCheckTable[r].targets[i].plain | NearCheckTable[r].targets[i].promoted;
+    }
+};
+constexpr RecordKindSets NearCheckKinds;
+
+// The NearCheckTable pass. The origins holding own pieces are gathered first into one bit per
+// record, without branches, and only those records are then visited in table order.
+template <int side>
+void NearChecks(const Board& board, int* count, Te* moves) {
+    constexpr int sign = side == SENTE ? 1 : -1;
+    constexpr int records = NEAR_CHECK_RECORDS;
+    static_assert(records <= 32, "one bit per record");
+    const int king = board.KingSquare(side ^ GOTE);
+    uint32_t occupied = 0;
+#pragma GCC unroll 32
+    for (int r = 0; r < records; ++r)
+        occupied |= uint32_t(IsOwn(board.ban[king + sign * NearCheckTable[r].from], side)) << r;
+    for (; occupied; occupied &= occupied - 1) {
+        const int r = __builtin_ctz(occupied);
+        const NearCheckRecord& record = NearCheckTable[r];
+        const int from = king + sign * record.from;
+        const int code = board.ban[from];
+        const uint16_t kindBit = uint16_t(1u << (code & 0x0F));
+        if ((NearCheckKinds.kinds[r] & kindBit) == 0) continue;
+        for (int i = 0; i < record.count; ++i) {
+            const NearCheckTarget& target = record.targets[i];
+            const int to = king + sign * target.to;
+            const int captured = board.ban[to];
+            if (!EmptyOrEnemy(captured, side)) continue;
+            if (!PinAllows(board.pin[from], to - from)) continue;
+            if ((target.promoted & kindBit) &&
+                (InPromotionZone(to, side) || InPromotionZone(from, side)))
+                Append(count, moves, Te(to, from, 1, code, captured));
+            if (target.plain & kindBit) Append(count, moves, Te(to, from, 0, code, captured));
+        }
+    }
+}
 }  // namespace
 
 int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
@@ -132,25 +198,10 @@ int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
 
 void Board::GenMoveChecks(int side, int* count, Te* moves) const {
     GenLineChecks(side, count, moves);
-    const int king = KingSquare(side ^ GOTE);
-    const int sign = side == SENTE ? 1 : -1;
-    for (const NearCheckRecord& record : NearCheckTable) {
-        const int from = king + sign * record.from;
-        const int code = ban[from];
-        if (!IsOwn(code, side)) continue;
-        const uint16_t kindBit = uint16_t(1u << (code & 0x0F));
-        for (int i = 0; i < record.count; ++i) {
-            const NearCheckTarget& target = record.targets[i];
-            const int to = king + sign * target.to;
-            const int captured = ban[to];
-            if (!EmptyOrEnemy(captured, side)) continue;
-            if (!PinAllows(pin[from], to - from)) continue;
-            if ((target.promoted & kindBit) &&
-                (InPromotionZone(to, side) || InPromotionZone(from, side)))
-                Append(count, moves, Te(to, from, 1, code, captured));
-            if (target.plain & kindBit) Append(count, moves, Te(to, from, 0, code, captured));
-        }
-    }
+    if (side == SENTE)
+        NearChecks<SENTE>(*this, count, moves);
+    else
+        NearChecks<GOTE>(*this, count, moves);
 }
 
 void Board::GenLineChecks(int side, int* count, Te* moves) const {
@@ -208,15 +259,17 @@ void Board::GenLineChecks(int side, int* count, Te* moves) const {
             }
         }
         for (int diagonal : {-17, -15, +17, +15}) {
+            // Of the rays v = +16, +1, -16, -1 from t only the one toward r can meet it.
             const int t = king + diagonal;
-            if (!EmptyOrEnemy(ban[t], side)) continue;
-            for (int v : {+16, +1, -16, -1}) {
-                if (FirstOccupied(t, v) != r || !PinAllows(pin[r], v)) continue;
-                if (!rook)
-                    Append(count, moves, Te(t, r, 0, code, ban[t]));
-                else if (InPromotionZone(r, side) || InPromotionZone(t, side))
-                    Append(count, moves, Te(t, r, 1, code, ban[t]));
-            }
+            const int v = SquareFile(t) == rf   ? (r > t ? 1 : -1)
+                          : SquareRank(t) == rr ? (r > t ? 16 : -16)
+                                                : 0;
+            if (v == 0 || !EmptyOrEnemy(ban[t], side)) continue;
+            if (FirstOccupied(t, v) != r || !PinAllows(pin[r], v)) continue;
+            if (!rook)
+                Append(count, moves, Te(t, r, 0, code, ban[t]));
+            else if (InPromotionZone(r, side) || InPromotionZone(t, side))
+                Append(count, moves, Te(t, r, 1, code, ban[t]));
         }
     }
 
@@ -228,8 +281,8 @@ void Board::GenLineChecks(int side, int* count, Te* moves) const {
         const bool bishop = (code & 0x0F) == KA;
         const int bf = SquareFile(b), br = SquareRank(b);
         for (int d : {15, 17}) {
-            if ((b - king) % d != 0) continue;
             if (b < king) d = -d;
+            if (!OnRay(king, b, d)) continue;
             const int p = FirstOccupied(king, d);
             if (ban[p] == WALL || p == b || FirstOccupied(p, d) != b) continue;
             if (IsOwn(ban[p], side)) {
@@ -280,15 +333,18 @@ void Board::GenLineChecks(int side, int* count, Te* moves) const {
             }
         }
         for (int orthogonal : {+16, +1, -16, -1}) {
+            // Of the rays v = -17, -15, +17, +15 from t only the one toward b can meet it.
             const int t = king + orthogonal;
-            if (!EmptyOrEnemy(ban[t], side)) continue;
-            for (int v : {-17, -15, +17, +15}) {
-                if (FirstOccupied(t, v) != b || !PinAllows(pin[b], v)) continue;
-                if (!bishop)
-                    Append(count, moves, Te(t, b, 0, code, ban[t]));
-                else if (InPromotionZone(b, side) || InPromotionZone(t, side))
-                    Append(count, moves, Te(t, b, 1, code, ban[t]));
-            }
+            const int tf = SquareFile(t), tr = SquareRank(t);
+            const int v = tr - tf == bDiff  ? (b > t ? 17 : -17)
+                          : tr + tf == bSum ? (b > t ? 15 : -15)
+                                            : 0;
+            if (v == 0 || !EmptyOrEnemy(ban[t], side)) continue;
+            if (FirstOccupied(t, v) != b || !PinAllows(pin[b], v)) continue;
+            if (!bishop)
+                Append(count, moves, Te(t, b, 0, code, ban[t]));
+            else if (InPromotionZone(b, side) || InPromotionZone(t, side))
+                Append(count, moves, Te(t, b, 1, code, ban[t]));
         }
     }
 

@@ -62,28 +62,76 @@ inline void Board::ClearPin(int step) {
     pin[q] = 0;
 }
 
-// Walks the set bits of a piece's pattern: one-step bits mark sq + DirStep[b], ray bits walk.
+// One piece's pattern, unrolled at compile time: one-step bits mark sq + DirStep[b], ray bits
+// walk. Bits are applied lowest first, as a loop over the pattern would.
+template <int side, bool add, uint32_t bits>
+inline void ApplyPattern(Board& board, int sq) {
+    if constexpr (bits != 0) {
+        constexpr int b = __builtin_ctz(bits);
+        constexpr uint32_t bit = 1u << b;
+        constexpr int step = DirStep[b];
+        if constexpr (b < 16) {
+            if (add)
+                board.Kiki(side)[sq + step] |= bit;
+            else
+                board.Kiki(side)[sq + step] &= ~bit;
+        } else {
+            if (add)
+                board.AddLongKiki<side>(sq, step, bit);
+            else
+                board.RemoveLongKiki<side>(sq, step, ~bit);
+        }
+        constexpr uint32_t rest = bits & (bits - 1);
+        ApplyPattern<side, add, rest>(board, sq);
+    }
+}
+
+template <int side, bool add, int code>
+inline void ApplyCode(Board& board, int sq) {
+    ApplyPattern<side, add, PieceKikiPattern[code]>(board, sq);
+}
+
+// Dispatch on the piece code (colour included); codes outside the pieces add nothing.
 template <int side, bool add>
 inline void ApplyPieceKiki(Board& board, int sq, int code) {
-    KikiArray& kiki = board.Kiki(side);
-    uint32_t pattern = PieceKikiPattern[code];
-    uint32_t shortBits = pattern & KIKI_SHORT_MASK;
-    while (shortBits) {
-        int b = __builtin_ctz(shortBits);
-        shortBits &= shortBits - 1;
-        if (add)
-            kiki[sq + DirStep[b]] |= 1u << b;
-        else
-            kiki[sq + DirStep[b]] &= ~(1u << b);
-    }
-    uint32_t rays = pattern & KIKI_LONG_MASK;
-    while (rays) {
-        int b = __builtin_ctz(rays);
-        rays &= rays - 1;
-        if (add)
-            board.AddLongKiki<side>(sq, DirStep[b], 1u << b);
-        else
-            board.RemoveLongKiki<side>(sq, DirStep[b], ~(1u << b));
+    constexpr int c = side;
+    switch (code) {
+        case c + FU:
+            ApplyCode<side, add, c + FU>(board, sq);
+            break;
+        case c + KY:
+            ApplyCode<side, add, c + KY>(board, sq);
+            break;
+        case c + KE:
+            ApplyCode<side, add, c + KE>(board, sq);
+            break;
+        case c + GI:
+            ApplyCode<side, add, c + GI>(board, sq);
+            break;
+        case c + KI:
+        case c + TO:
+        case c + NY:
+        case c + NK:
+        case c + NG:
+            ApplyCode<side, add, c + KI>(board, sq);
+            break;
+        case c + KA:
+            ApplyCode<side, add, c + KA>(board, sq);
+            break;
+        case c + HI:
+            ApplyCode<side, add, c + HI>(board, sq);
+            break;
+        case c + OU:
+            ApplyCode<side, add, c + OU>(board, sq);
+            break;
+        case c + UM:
+            ApplyCode<side, add, c + UM>(board, sq);
+            break;
+        case c + RY:
+            ApplyCode<side, add, c + RY>(board, sq);
+            break;
+        default:
+            break;
     }
 }
 

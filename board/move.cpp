@@ -67,62 +67,86 @@ inline void SetLinePin(Board& board, int s) {
     if (lines) board.SetPin<side>(DirStep[__builtin_ctz(lines)]);
 }
 
+// A king move rewrites all eight lines of its king: one walk per line clears (or sets) the
+// line bit on every cell up to the wall and clears (or re-derives) the pin of the nearest
+// piece on it. The same as the line walks followed by ClearPin/SetPin per line: each cell lies
+// on one line of the king only, so the nearest piece's word holds just this line's bit.
 template <int side>
-inline void ClearAllPins(Board& board) {
-    for (int i = 0; i < 8; ++i) board.ClearPin<side>(StepTable[i]);
+inline void ClearKingLinesAndPins(Board& board, int king) {
+    KikiArray& own = board.Kiki(side);
+    for (int i = 0; i < 8; ++i) {
+        const int away = -StepTable[i];
+        const uint32_t mask = ~(1u << (24 + i));
+        int p = king + away;
+        for (; board.ban[p] == EMPTY; p += away) own[p] &= mask;
+        const int code = board.ban[p];
+        if (code == WALL) continue;
+        if (PieceSide(code) == side) board.pin[p] = 0;
+        for (; board.ban[p] != WALL; p += away) own[p] &= mask;
+    }
 }
 
 template <int side>
-inline void SetAllPins(Board& board) {
-    for (int i = 0; i < 8; ++i) board.SetPin<side>(StepTable[i]);
+inline void SetKingLinesAndPins(Board& board, int king) {
+    KikiArray& own = board.Kiki(side);
+    const KikiArray& opponent = board.Kiki(side ^ GOTE);
+    for (int i = 0; i < 8; ++i) {
+        const int away = -StepTable[i];
+        const uint32_t bit = 1u << (24 + i);
+        int p = king + away;
+        for (; board.ban[p] == EMPTY; p += away) own[p] |= bit;
+        const int code = board.ban[p];
+        if (code == WALL) continue;
+        own[p] |= bit;
+        if (PieceSide(code) == side && ((own[p] >> 24) & (opponent[p] >> 16) & 0xFF) != 0)
+            board.pin[p] = -away;
+        for (p += away; board.ban[p] != WALL; p += away) own[p] |= bit;
+    }
+}
+
+// The lines through two squares of one side; a square lies on at most one line of the king,
+// so equal line bits name one line, whose pin one walk refreshes (the board is the same for
+// both calls).
+template <int side>
+inline void ClearLinePins(Board& board, int f, int t) {
+    const uint32_t lf = board.Kiki(side)[f] & KIKI_KINGLINE_MASK;
+    const uint32_t lt = board.Kiki(side)[t] & KIKI_KINGLINE_MASK;
+    if (lf) board.ClearPin<side>(DirStep[__builtin_ctz(lf)]);
+    if (lt && lt != lf) board.ClearPin<side>(DirStep[__builtin_ctz(lt)]);
 }
 
 template <int side>
-inline void SetAllKingLines(Board& board, int king) {
-    for (int i = 0; i < 8; ++i) board.SetKingLine<side>(king, DirStep[24 + i], 1u << (24 + i));
-}
-
-template <int side>
-inline void ClearAllKingLines(Board& board, int king) {
-    for (int i = 0; i < 8; ++i) board.ClearKingLine<side>(king, DirStep[24 + i], ~(1u << (24 + i)));
+inline void SetLinePins(Board& board, int f, int t) {
+    const uint32_t lf = board.Kiki(side)[f] & KIKI_KINGLINE_MASK;
+    const uint32_t lt = board.Kiki(side)[t] & KIKI_KINGLINE_MASK;
+    if (lf) board.SetPin<side>(DirStep[__builtin_ctz(lf)]);
+    if (lt && lt != lf) board.SetPin<side>(DirStep[__builtin_ctz(lt)]);
 }
 
 // Pins before a change on f and t; a king move refreshes all of its king's lines instead.
 inline void ClearPinsAround(Board& board, int code, int kingSquare, int f, int t) {
     if (code == OU) {
-        ClearAllKingLines<SENTE>(board, kingSquare);
-        ClearAllPins<SENTE>(board);
-        ClearLinePin<GOTE>(board, f);
-        ClearLinePin<GOTE>(board, t);
+        ClearKingLinesAndPins<SENTE>(board, kingSquare);
+        ClearLinePins<GOTE>(board, f, t);
     } else if (code == OU + GOTE) {
-        ClearAllKingLines<GOTE>(board, kingSquare);
-        ClearAllPins<GOTE>(board);
-        ClearLinePin<SENTE>(board, f);
-        ClearLinePin<SENTE>(board, t);
+        ClearKingLinesAndPins<GOTE>(board, kingSquare);
+        ClearLinePins<SENTE>(board, f, t);
     } else {
-        ClearLinePin<SENTE>(board, f);
-        ClearLinePin<SENTE>(board, t);
-        ClearLinePin<GOTE>(board, f);
-        ClearLinePin<GOTE>(board, t);
+        ClearLinePins<SENTE>(board, f, t);
+        ClearLinePins<GOTE>(board, f, t);
     }
 }
 
 inline void SetPinsAround(Board& board, int code, int kingSquare, int f, int t) {
     if (code == OU) {
-        SetAllKingLines<SENTE>(board, kingSquare);
-        SetAllPins<SENTE>(board);
-        SetLinePin<GOTE>(board, f);
-        SetLinePin<GOTE>(board, t);
+        SetKingLinesAndPins<SENTE>(board, kingSquare);
+        SetLinePins<GOTE>(board, f, t);
     } else if (code == OU + GOTE) {
-        SetAllKingLines<GOTE>(board, kingSquare);
-        SetAllPins<GOTE>(board);
-        SetLinePin<SENTE>(board, f);
-        SetLinePin<SENTE>(board, t);
+        SetKingLinesAndPins<GOTE>(board, kingSquare);
+        SetLinePins<SENTE>(board, f, t);
     } else {
-        SetLinePin<SENTE>(board, f);
-        SetLinePin<SENTE>(board, t);
-        SetLinePin<GOTE>(board, f);
-        SetLinePin<GOTE>(board, t);
+        SetLinePins<SENTE>(board, f, t);
+        SetLinePins<GOTE>(board, f, t);
     }
 }
 

@@ -69,8 +69,15 @@ inline bool InPromotionZone(int sq, int side) {
 
 // Twelve steps: the eight line directions in attack-bit order, then the four knight jumps.
 extern const int StepTable[12];
-// One step per bit of an attack word: the direction the attack of that bit travels.
-extern const int DirStep[32];
+// One step per bit of an attack word: the direction the attack of that bit travels. Defined
+// here so that the attack upkeep can unroll a piece's pattern at compile time.
+inline constexpr int DirStep[32] = {
+    -1,  +1,  -16, +16, -17, +15, -15, +17,  // one-step bits
+    -18, +14, -14, +18,                      // knight bits
+    0,   0,   0,   0,                        // never set
+    -1,  +1,  -16, +16, -17, +15, -15, +17,  // ray bits
+    -1,  +1,  -16, +16, -17, +15, -15, +17,  // king-line bits
+};
 
 // ---------------------------------------------------------------------------
 // Attack words
@@ -82,7 +89,44 @@ constexpr uint32_t KIKI_KINGLINE_MASK = 0xff000000;
 constexpr uint32_t KIKI_ATTACK_MASK = KIKI_LONG_MASK | KIKI_SHORT_MASK;
 
 // Per piece code: one-step/knight bits (0-11) and ray bits (16-23) of its pattern.
-extern const uint32_t PieceKikiPattern[32];
+namespace kiki_pattern {
+constexpr uint32_t GOLD_S = 0x3F, GOLD_G = 0xCF;
+constexpr uint32_t BISHOP_RAYS = 0x00F00000, ROOK_RAYS = 0x000F0000;
+}  // namespace kiki_pattern
+inline constexpr uint32_t PieceKikiPattern[32] = {
+    0,                                 // empty
+    0x00000001,                        // pawn
+    0x00010000,                        // lance
+    0x00000300,                        // knight
+    0x000000F1,                        // silver
+    kiki_pattern::GOLD_S,              // gold
+    kiki_pattern::BISHOP_RAYS,         // bishop
+    kiki_pattern::ROOK_RAYS,           // rook
+    0x000000FF,                        // king
+    kiki_pattern::GOLD_S,              // promoted pawn
+    kiki_pattern::GOLD_S,              // promoted lance
+    kiki_pattern::GOLD_S,              // promoted knight
+    kiki_pattern::GOLD_S,              // promoted silver
+    0,                                 // not a piece
+    0x0F | kiki_pattern::BISHOP_RAYS,  // horse
+    0xF0 | kiki_pattern::ROOK_RAYS,    // dragon
+    0,                                 // not a piece
+    0x00000002,                        // gote pawn
+    0x00020000,                        // gote lance
+    0x00000C00,                        // gote knight
+    0x000000F2,                        // gote silver
+    kiki_pattern::GOLD_G,              // gote gold
+    kiki_pattern::BISHOP_RAYS,         // gote bishop
+    kiki_pattern::ROOK_RAYS,           // gote rook
+    0x000000FF,                        // gote king
+    kiki_pattern::GOLD_G,              // gote promoted pawn
+    kiki_pattern::GOLD_G,              // gote promoted lance
+    kiki_pattern::GOLD_G,              // gote promoted knight
+    kiki_pattern::GOLD_G,              // gote promoted silver
+    0,                                 // not a piece
+    0x0F | kiki_pattern::BISHOP_RAYS,  // gote horse
+    0xF0 | kiki_pattern::ROOK_RAYS,    // gote dragon
+};
 
 // ---------------------------------------------------------------------------
 // Hands

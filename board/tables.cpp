@@ -3,54 +3,6 @@
 
 const int StepTable[12] = {-1, +1, -16, +16, -17, +15, -15, +17, -18, +14, -14, +18};
 
-const int DirStep[32] = {
-    -1, +1, -16, +16, -17, +15, -15, +17,  // one-step bits
-    -18, +14, -14, +18,                    // knight bits
-    0, 0, 0, 0,                            // never set
-    -1, +1, -16, +16, -17, +15, -15, +17,  // ray bits
-    -1, +1, -16, +16, -17, +15, -15, +17,  // king-line bits
-};
-
-namespace {
-constexpr uint32_t GOLD_S = 0x3F, GOLD_G = 0xCF;
-constexpr uint32_t BISHOP_RAYS = 0x00F00000, ROOK_RAYS = 0x000F0000;
-}  // namespace
-
-const uint32_t PieceKikiPattern[32] = {
-    0,                   // empty
-    0x00000001,          // pawn
-    0x00010000,          // lance
-    0x00000300,          // knight
-    0x000000F1,          // silver
-    GOLD_S,              // gold
-    BISHOP_RAYS,         // bishop
-    ROOK_RAYS,           // rook
-    0x000000FF,          // king
-    GOLD_S,              // promoted pawn
-    GOLD_S,              // promoted lance
-    GOLD_S,              // promoted knight
-    GOLD_S,              // promoted silver
-    0,                   // not a piece
-    0x0F | BISHOP_RAYS,  // horse
-    0xF0 | ROOK_RAYS,    // dragon
-    0,                   // not a piece
-    0x00000002,          // gote pawn
-    0x00020000,          // gote lance
-    0x00000C00,          // gote knight
-    0x000000F2,          // gote silver
-    GOLD_G,              // gote gold
-    BISHOP_RAYS,         // gote bishop
-    ROOK_RAYS,           // gote rook
-    0x000000FF,          // gote king
-    GOLD_G,              // gote promoted pawn
-    GOLD_G,              // gote promoted lance
-    GOLD_G,              // gote promoted knight
-    GOLD_G,              // gote promoted silver
-    0,                   // not a piece
-    0x0F | BISHOP_RAYS,  // gote horse
-    0xF0 | ROOK_RAYS,    // gote dragon
-};
-
 const uint32_t HandUnit[8] = {0, 0x1, 0x100, 0x1000, 0x10000, 0x100000, 0x1000000, 0x10000000};
 
 const char* const KanjiCellName[32] = {
