@@ -13,8 +13,7 @@
 
 namespace {
 
-int initTablesCount = 0;
-
+int initTablesCount = 0;  // InitTables runs its work once per process
 
 }  // namespace
 
