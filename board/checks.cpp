@@ -160,6 +160,19 @@ void NearChecks(const Board& board, int* count, Te* moves) {
         }
     }
 }
+// Keeps, in order, the first n moves that attack the king once made: made and taken back.
+int KeepChecks(Board& board, int side, int king, Te* moves, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const Te te = moves[i];
+        board.Move(side, te);
+        const bool checks = (board.Kiki(side)[king] & KIKI_ATTACK_MASK) != 0;
+        board.UndoMove(side, te);
+        if (checks) moves[kept++] = te;
+    }
+    return kept;
+}
+
 }  // namespace
 
 int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
@@ -170,16 +183,7 @@ int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
     if (ownKing != 0) {
         uint32_t checkWord = Kiki(enemy)[ownKing] & KIKI_ATTACK_MASK;
         if (checkWord != 0) {
-            int n = GenEvasions(side, moves, checkWord);
-            int kept = 0;
-            for (int i = 0; i < n; ++i) {
-                Te te = moves[i];
-                Move(side, te);
-                bool checks = (Kiki(side)[king] & KIKI_ATTACK_MASK) != 0;
-                UndoMove(side, te);
-                if (checks) moves[kept++] = te;
-            }
-            return kept;
+            return KeepChecks(*this, side, king, moves, GenEvasions(side, moves, checkWord));
         }
     }
     int count = 0;
@@ -447,16 +451,7 @@ void Board::GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMate
 int Board::MakeChecks_old2(int side, Te* moves) {
     const int king = KingSquare(side ^ GOTE);
     if (king == 0) return 0;
-    int n = GenMoves(side, moves);
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        Te te = moves[i];
-        Move(side, te);
-        bool checks = (Kiki(side)[king] & KIKI_ATTACK_MASK) != 0;
-        UndoMove(side, te);
-        if (checks) moves[kept++] = te;
-    }
-    return kept;
+    return KeepChecks(*this, side, king, moves, GenMoves(side, moves));
 }
 
 int Board::MakeChecks_copy(int side, Te* moves) const {
