@@ -606,6 +606,46 @@ TEST_F(DfpnHash, InconsistentStoresAreReportedOncePerRun) {
     }
 }
 
+namespace {
+
+bool TablesAreZero() {
+    for (const DFPNVal* table : {HashS, HashG}) {
+        const uint32_t* words = reinterpret_cast<const uint32_t*>(table);
+        constexpr size_t count = sizeof(HashS) / sizeof(uint32_t);
+        for (size_t i = 0; i < count; ++i)
+            if (words[i] != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Clearing costs only what was filled, but must leave every word zero: after a few stores
+// (a chain, a solved entry moved ahead of the tail) and after filling more than an eighth.
+TEST_F(DfpnHash, ClearLeavesEveryWordZero) {
+    const Kyokumen key = Key(9, 0x9000);
+    StoreOpen(key, GOLD, 3, 4, 1);
+    StoreOpen(key, PAWN, 3, 4, 2);
+    StoreDisproved(key, SILVER, GOLD, 2);
+    StoreDisproved(Key(10, 0x9100), GOLD, PAWN, 1);
+    ClearHashDFPN();
+    EXPECT_TRUE(TablesAreZero());
+    EXPECT_EQ(FindHeadDFPN(key, SENTE), nullptr);
+
+    for (uint32_t i = 0; i < DFPN_TABLE_SIZE / 6; ++i) {
+        StoreDFPN(Key(i + 1, i * 5), GOLD, HAND_NONE, HAND_NONE, 1, 1, 0, Te(0), SENTE);
+        StoreDFPN(Key(i + 1, i * 5), PAWN, HAND_NONE, HAND_NONE, 1, 1, 0, Te(0), GOTE);
+    }
+    ClearHashDFPN();
+    EXPECT_TRUE(TablesAreZero());
+    StoreOpen(key, GOLD, 3, 4, 1);
+    EXPECT_EQ(Check(key, GOLD).pn, 3);  // the cleared tables take new entries normally
+    ClearHashDFPN();
+    testing::internal::CaptureStdout();
+    HashStatsDFPN();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("HashS use  0/1048576"), std::string::npos);
+}
+
 TEST_F(DfpnHash, StatisticsOfEmptyTables) {
     testing::internal::CaptureStdout();
     HashStatsDFPN();
