@@ -142,6 +142,54 @@ struct Choice {
     int index = -1, pn = INF, dn = 0, second = INF;
 };
 
+// Keeps the smallest `primary` value (ties broken by the smaller `secondary`, earlier first)
+// and the second-smallest primary value.
+inline void Consider(Choice* c, int index, int primary, int secondary) {
+    if (primary < c->pn) {
+        c->second = c->pn;
+        c->pn = primary;
+        c->dn = secondary;
+        c->index = index;
+    } else if (primary <= c->second) {
+        c->second = primary;
+        if (primary == c->pn && secondary < c->dn) {
+            c->dn = secondary;
+            c->index = index;
+        }
+    }
+}
+
+// A node selects its next child right after recomputing its numbers, and nothing is stored in
+// between, so the selection's lookups would read exactly what the recomputation just read.
+// The recomputation therefore also makes the selection, and keeps the hits the selection's
+// own lookups would count, to be counted when the selection is taken.
+struct Selection {
+    Choice normal, shallow;
+    uint32_t hits = 0, superior = 0;
+    bool stopped = false;  // the attacker's selection stops at a proved child
+
+    Selection() { normal.index = 0; }
+    void Add(int index, bool normalChild, int primary, int secondary, uint32_t lookupHits,
+             uint32_t lookupSuperior) {
+        if (stopped) return;
+        hits += lookupHits;
+        superior += lookupSuperior;
+        Consider(normalChild ? &normal : &shallow, index, primary, secondary);
+    }
+    const Choice& Chosen() const { return normal.pn == INF && shallow.index >= 0 ? shallow : normal; }
+    // The selection is made: its lookups' hits are counted now.
+    const Choice& Take() const {
+        hashHits += hits;
+        superiorHits += superior;
+        return Chosen();
+    }
+};
+
+void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
+                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, Selection* next);
+void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn, Selection* next);
+
 }  // namespace
 
 int Board::MateDFPN(int side, int maxDepth, Te* answer, int* restNodes) {
@@ -215,7 +263,8 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     }
     StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
     int mpn, sdn;
-    CalcMinDFPN(side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn);
+    Selection selection;
+    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, &selection);
     if (mpn == 0) {
         *best = moves[0];
         *pn = 0;
@@ -242,8 +291,9 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         }
         if (*restNodes <= 0) return DFPN_ABORT;
         --*restNodes;
-        int bpn, bdn, pn2;
-        const int i = SelectBestCheck(side, n, moves, *dropMateSeen, ply, &bpn, &bdn, &pn2);
+        ++called_Board_SelectBestCheck;
+        const Choice& chosen = selection.Take();
+        const int i = chosen.index, bdn = chosen.dn, pn2 = chosen.second;
         int childDn;
         if (thdn + bdn < LIMIT)
             childDn = sdn < LIMIT ? thdn - sdn + bdn : 0;
@@ -266,7 +316,9 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, move, side);
             return 0;
         }
-        CalcMinDFPN(side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn);
+        selection = Selection();
+        MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn,
+                        &selection);
         if (mpn == 0) {
             *best = moves[0];
             *DP = HAND_NONE;
@@ -337,7 +389,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     }
     StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
     int spn, mdn;
-    CalcSumDFPN(side, ply, n, moves, *dropMateSeen, PP, DP, &spn, &mdn);
+    Selection selection;
+    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, &selection);
     if (mdn == 0) {
         *pn = INF;
         *dn = 0;
@@ -363,8 +416,10 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         }
         if (*restNodes <= 0) return DFPN_ABORT;
         --*restNodes;
-        int bpn, bdn, dn2;
-        const int i = SelectBestAntiCheck(side, n, moves, *dropMateSeen, ply, &bpn, &bdn, &dn2);
+        ++called_Board_SelectBestAntiCheck;
+        // The defender's choice minimises dn: its pn field holds the dn, its dn field the pn.
+        const Choice& chosen = selection.Take();
+        const int i = chosen.index, bpn = chosen.dn, dn2 = chosen.second;
         int childPn;
         if (thpn + bpn < LIMIT)
             childPn = spn < LIMIT ? thpn - spn + bpn : 0;
@@ -385,7 +440,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
-        CalcSumDFPN(side, ply, n, moves, *dropMateSeen, &acc, DP, &spn, &mdn);
+        selection = Selection();
+        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -398,22 +454,32 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     }
 }
 
-void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
-                        Mochigoma* DP, int* pn, int* dn) {
+namespace {
+
+// CalcMinDFPN, also making the next SelectBestCheck into *next when next is not null.
+void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
+                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
     const int defender = side ^ GOTE;
-    const Mochigoma defenderHand = Hand(defender);
+    const Mochigoma defenderHand = board.Hand(defender);
     Kyokumen keys[MAX_MOVES];
-    PrepareChildren(*this, moves, count, defenderHand, defender, keys);
+    PrepareChildren(board, moves, count, defenderHand, defender, keys);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
         int cpn, cdn, depth = ply;
+        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
         DFPNVal* e =
             LookupChild<false>(moves, i, keys[i], defenderHand, defender, &cpn, &cdn, &depth);
+        if (next != nullptr) {
+            const bool normal = e == nullptr || depth >= ply;
+            next->Add(i, normal, e == nullptr ? 1 : cpn, e == nullptr ? 1 : cdn,
+                      hashHits - hitsBefore, superiorHits - superiorBefore);
+            if (next->normal.dn == INF) next->stopped = true;
+        }
         if (e == nullptr) {
             if (dnsum < LIMIT) dnsum += 1;
             maxdn = std::max(maxdn, 1);
@@ -442,7 +508,7 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
     }
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
-        LowerOwnDepth(*this, side, shdepth);
+        LowerOwnDepth(board, side, shdepth);
         *DP = HAND_NONE;
         *pn = shpn;
         *dn = shdn;
@@ -460,25 +526,31 @@ void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochi
     *dn = dnsum;
 }
 
-void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
-                        Mochigoma* DP, int* pn, int* dn) {
+// CalcSumDFPN, also making the next SelectBestAntiCheck into *next when next is not null.
+void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn, Selection* next) {
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
     int previousTo = 0;
     const int attacker = side ^ GOTE;
-    const Mochigoma attackerHand = Hand(attacker);
+    const Mochigoma attackerHand = board.Hand(attacker);
     Kyokumen keys[MAX_MOVES];
-    PrepareChildren(*this, moves, count, attackerHand, attacker, keys);
+    PrepareChildren(board, moves, count, attackerHand, attacker, keys);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
         int cpn, cdn, depth = ply;
+        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
         DFPNVal* e =
             LookupChild<true>(moves, i, keys[i], attackerHand, attacker, &cpn, &cdn, &depth);
+        if (next != nullptr)
+            next->Add(i, e == nullptr || depth >= ply, e == nullptr ? 1 : cdn,
+                      e == nullptr ? 1 : cpn, hashHits - hitsBefore,
+                      superiorHits - superiorBefore);
         // Interpositions of different pieces on one square come together and count once.
-        const bool sameSquare = to == previousTo && ban[to] == EMPTY;
+        const bool sameSquare = to == previousTo && board.ban[to] == EMPTY;
         if (e == nullptr) {
             if (pnsum < LIMIT) pnsum += 1;
             mindn = std::min(mindn, 1);
@@ -516,14 +588,14 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
         if (same > 0) pnsum += 1;
     }
     if (pnsum == 0 && shpn != 0) {
-        LowerOwnDepth(*this, side, shdepth);
+        LowerOwnDepth(board, side, shdepth);
         *PP = HAND_NONE;
         *pn = std::min(shpn, INF);
         *dn = shdn;
         return;
     }
     if (pnsum == 0) {
-        FindExactDFPN(hashKey, Hand(side), side);  // counts the hit, as every lookup does
+        FindExactDFPN(board.hashKey, board.Hand(side), side);  // counts the hit, as every lookup does
         *PP = acc;
         *DP = HAND_NONE;
         *pn = 0;
@@ -535,26 +607,17 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
     *dn = mindn;
 }
 
-namespace {
+}  // namespace
 
-// Keeps the smallest `primary` value (ties broken by the smaller `secondary`, earlier first)
-// and the second-smallest primary value.
-inline void Consider(Choice* c, int index, int primary, int secondary) {
-    if (primary < c->pn) {
-        c->second = c->pn;
-        c->pn = primary;
-        c->dn = secondary;
-        c->index = index;
-    } else if (primary <= c->second) {
-        c->second = primary;
-        if (primary == c->pn && secondary < c->dn) {
-            c->dn = secondary;
-            c->index = index;
-        }
-    }
+void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                        Mochigoma* DP, int* pn, int* dn) {
+    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, nullptr);
 }
 
-}  // namespace
+void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
+                        Mochigoma* DP, int* pn, int* dn) {
+    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, nullptr);
+}
 
 int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
                            int* dn, int* pn2) {
