@@ -65,77 +65,79 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
     }
 }
 
-// The children of a node are looked up again and again: by CalcMin or CalcSum after every
-// child search and by SelectBest before the next. A lookup whose key's stamp and the global
-// epoch have not moved would read exactly the same entries, so its outcome (numbers, entry,
-// depth and the hits it counted) is kept beside the move stack and replayed. The search and
-// all its statistics are exactly those of doing every lookup.
+// The children of a node are looked up again and again: after every child search, and each
+// time the search comes back to the node. A lookup whose key's stamp and the global epoch
+// have not moved would read exactly the same entries, so its outcome (numbers, entry, depth
+// and the hits it counted) is kept beside the move stack and replayed. The search and all its
+// statistics are exactly those of doing every lookup.
 struct ChildLookup {
-    Kyokumen key;
-    Mochigoma hand;
+    uint32_t node;  // the expansion whose list holds this child; 0 = nothing kept
     uint32_t stamp, epoch;
+    int32_t pn, dn;
+    int32_t depth;  // the exact entry's depth, NO_DEPTH without one
+    Kyokumen key;
     DFPNVal* entry;
-    int32_t pn, dn, depth;
-    uint16_t hits, superior;
-    uint8_t side;
-    bool depthWritten;
-    bool valid;
+    uint32_t hits, superior;
 };
+constexpr int32_t NO_DEPTH = INT32_MIN;
 ChildLookup childLookups[DFPN_STACK_SIZE];
 
-inline bool Remembered(const ChildLookup& c, Kyokumen key, Mochigoma hand, int side) {
-    return c.valid && c.key == key && c.hand == hand && c.side == side &&
-           c.stamp == KeyStampDFPN(key, side) && c.epoch == dfpnGlobalEpoch;
-}
+// Every expansion of a node (one generated move list) gets its own serial, so that a kept
+// lookup is known to be of the same child: same board, same move, same hand.
+uint32_t lastExpansion = 0;
 
-// Computes the keys of a node's children and starts loading the table slots of those whose
-// lookups are not remembered, so that their memory latency overlaps.
-inline void PrepareChildren(const Board& board, const Te* moves, int count, Mochigoma hand,
-                            int side, Kyokumen keys[]) {
-    const bool onStack = moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
-    for (int i = 0; i < count; ++i) {
-        keys[i] = board.NextKyokumen(moves[i]);
-        if (!onStack || !Remembered(childLookups[moves - dfpnMoveStack + i], keys[i], hand, side))
-            PrefetchDFPN(keys[i], side);
+inline uint32_t NewExpansion() {
+    if (++lastExpansion == 0) {
+        // After 2^32 expansions a serial comes back: forget everything kept before.
+        for (ChildLookup& c : childLookups) c.node = 0;
+        lastExpansion = 1;
     }
+    return lastExpansion;
 }
 
-// Looks up the child in slot i of a move list (attacker-to-move child when checkTable).
+inline bool Current(const ChildLookup& c, uint32_t node, int side) {
+    return c.node == node && c.stamp == KeyStampDFPN(c.key, side) && c.epoch == dfpnGlobalEpoch;
+}
+
+// Records for a list whose lookups are not kept (node 0, or a list off the move stack).
+ChildLookup scratchLookups[MAX_MOVES];
+
+// The children's kept lookups of expansion `node`, or fresh scratch records when nothing is
+// kept. Children whose lookups must be made again get their keys, and their table slots start
+// loading so that the memory latency overlaps.
+inline ChildLookup* PrepareChildren(const Board& board, const Te* moves, int count, int side,
+                                    uint32_t node) {
+    const bool kept = node != 0 && moves >= dfpnMoveStack &&
+                      moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+    ChildLookup* children = kept ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
+    for (int i = 0; i < count; ++i) {
+        ChildLookup& c = children[i];
+        if (kept && Current(c, node, side)) continue;
+        c.node = 0;
+        c.key = board.NextKyokumen(moves[i]);
+        PrefetchDFPN(c.key, side);
+    }
+    return children;
+}
+
+// Makes or replays the lookup of one prepared child (attacker to move when checkTable).
 template <bool checkTable>
-inline DFPNVal* LookupChild(const Te* moves, int i, Kyokumen key, Mochigoma hand, int side,
-                            int* pn, int* dn, int* depth) {
-    const bool onStack = moves >= dfpnMoveStack && moves + i < dfpnMoveStack + DFPN_STACK_SIZE;
-    if (!onStack)
-        return checkTable ? LookupCheckDFPN(key, hand, side, pn, dn, depth)
-                          : LookupAntiCheckDFPN(key, hand, side, pn, dn, depth);
-    ChildLookup& c = childLookups[moves - dfpnMoveStack + i];
-    if (Remembered(c, key, hand, side)) {
+inline const ChildLookup& LookupChild(ChildLookup& c, Mochigoma hand, int side, uint32_t node) {
+    if (c.node != 0) {
         hashHits += c.hits;
         superiorHits += c.superior;
-        *pn = c.pn;
-        *dn = c.dn;
-        if (c.depthWritten) *depth = c.depth;
-        return c.entry;
+        return c;
     }
     const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-    int found = INT32_MIN;
-    DFPNVal* e = checkTable ? LookupCheckDFPN(key, hand, side, pn, dn, &found)
-                            : LookupAntiCheckDFPN(key, hand, side, pn, dn, &found);
-    c.valid = true;
-    c.key = key;
-    c.hand = hand;
-    c.side = uint8_t(side);
-    c.stamp = KeyStampDFPN(key, side);
+    c.depth = NO_DEPTH;
+    c.entry = checkTable ? LookupCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
+                         : LookupAntiCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
+    c.hits = hashHits - hitsBefore;
+    c.superior = superiorHits - superiorBefore;
+    c.stamp = KeyStampDFPN(c.key, side);
     c.epoch = dfpnGlobalEpoch;
-    c.entry = e;
-    c.pn = *pn;
-    c.dn = *dn;
-    c.depthWritten = found != INT32_MIN;
-    c.depth = found;
-    c.hits = uint16_t(hashHits - hitsBefore);
-    c.superior = uint16_t(superiorHits - superiorBefore);
-    if (c.depthWritten) *depth = found;
-    return e;
+    c.node = node;
+    return c;
 }
 
 struct Choice {
@@ -186,9 +188,10 @@ struct Selection {
 };
 
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
-                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, Selection* next);
+                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
+                     Selection* next);
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, Selection* next);
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
 
 }  // namespace
 
@@ -264,7 +267,9 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
     int mpn, sdn;
     Selection selection;
-    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, &selection);
+    const uint32_t node = NewExpansion();
+    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node,
+                    &selection);
     if (mpn == 0) {
         *best = moves[0];
         *pn = 0;
@@ -317,7 +322,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             return 0;
         }
         selection = Selection();
-        MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn,
+        MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn, node,
                         &selection);
         if (mpn == 0) {
             *best = moves[0];
@@ -390,7 +395,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
     int spn, mdn;
     Selection selection;
-    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, &selection);
+    const uint32_t node = NewExpansion();
+    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, &selection);
     if (mdn == 0) {
         *pn = INF;
         *dn = 0;
@@ -441,7 +447,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             return INF;
         }
         selection = Selection();
-        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, &selection);
+        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -458,26 +464,24 @@ namespace {
 
 // CalcMinDFPN, also making the next SelectBestCheck into *next when next is not null.
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
-                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, Selection* next) {
+                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
+                     Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = board.Hand(defender);
-    Kyokumen keys[MAX_MOVES];
-    PrepareChildren(board, moves, count, defenderHand, defender, keys);
+    ChildLookup* children = PrepareChildren(board, moves, count, defender, node);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        int cpn, cdn, depth = ply;
-        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e =
-            LookupChild<false>(moves, i, keys[i], defenderHand, defender, &cpn, &cdn, &depth);
+        const ChildLookup& c = LookupChild<false>(children[i], defenderHand, defender, node);
+        DFPNVal* const e = c.entry;
+        const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
         if (next != nullptr) {
-            const bool normal = e == nullptr || depth >= ply;
-            next->Add(i, normal, e == nullptr ? 1 : cpn, e == nullptr ? 1 : cdn,
-                      hashHits - hitsBefore, superiorHits - superiorBefore);
+            next->Add(i, e == nullptr || depth >= ply, e == nullptr ? 1 : cpn,
+                      e == nullptr ? 1 : cdn, c.hits, c.superior);
             if (next->normal.dn == INF) next->stopped = true;
         }
         if (e == nullptr) {
@@ -499,6 +503,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
             if (e->PP != HAND_NONE) *PP = e->PP;
             *DP = HAND_NONE;
             std::swap(moves[0], moves[i]);
+            std::swap(children[0], children[i]);
             *pn = 0;
             *dn = INF;
             return;
@@ -528,7 +533,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
 
 // CalcSumDFPN, also making the next SelectBestAntiCheck into *next when next is not null.
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, Selection* next) {
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
@@ -536,19 +541,16 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     int previousTo = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = board.Hand(attacker);
-    Kyokumen keys[MAX_MOVES];
-    PrepareChildren(board, moves, count, attackerHand, attacker, keys);
+    ChildLookup* children = PrepareChildren(board, moves, count, attacker, node);
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
-        int cpn, cdn, depth = ply;
-        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        DFPNVal* e =
-            LookupChild<true>(moves, i, keys[i], attackerHand, attacker, &cpn, &cdn, &depth);
+        const ChildLookup& c = LookupChild<true>(children[i], attackerHand, attacker, node);
+        DFPNVal* const e = c.entry;
+        const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
         if (next != nullptr)
             next->Add(i, e == nullptr || depth >= ply, e == nullptr ? 1 : cdn,
-                      e == nullptr ? 1 : cpn, hashHits - hitsBefore,
-                      superiorHits - superiorBefore);
+                      e == nullptr ? 1 : cpn, c.hits, c.superior);
         // Interpositions of different pieces on one square come together and count once.
         const bool sameSquare = to == previousTo && board.ban[to] == EMPTY;
         if (e == nullptr) {
@@ -574,6 +576,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             if (e->DP != HAND_NONE) *DP = e->DP;
             *PP = HAND_NONE;
             std::swap(moves[0], moves[i]);
+            std::swap(children[0], children[i]);
             *pn = INF;
             *dn = 0;
             return;
@@ -611,12 +614,12 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
 
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, nullptr);
+    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, nullptr);
 }
 
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, nullptr);
+    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, nullptr);
 }
 
 int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
@@ -630,8 +633,8 @@ int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int p
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
         int cpn, cdn, depth = ply;
-        DFPNVal* e = LookupChild<false>(moves, i, NextKyokumen(move), defenderHand, defender,
-                                        &cpn, &cdn, &depth);
+        DFPNVal* e =
+            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
         if (e == nullptr) cpn = cdn = 1;
         Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cpn, cdn);
         if (normal.dn == INF) break;
@@ -653,8 +656,8 @@ int Board::SelectBestAntiCheck(int side, int count, const Te* moves, int /*flag*
     const Mochigoma attackerHand = Hand(attacker);
     for (int i = 0; i < count; ++i) {
         int cpn, cdn, depth = ply;
-        DFPNVal* e = LookupChild<true>(moves, i, NextKyokumen(moves[i]), attackerHand, attacker,
-                                       &cpn, &cdn, &depth);
+        DFPNVal* e =
+            LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn, &cdn, &depth);
         if (e == nullptr) cpn = cdn = 1;
         Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cdn, cpn);
     }
