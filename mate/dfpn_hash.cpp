@@ -24,21 +24,24 @@ constexpr int CHAIN_SLOTS = 15;
 constexpr int NO_ENTRY = -1;
 
 // Beside each table: a 16-bit tag per slot (bits 32-47 of the key stored there, 0 when empty)
-// so that a head search reads a small dense array instead of twelve scattered entries, and
-// the list of filled slots, so that clearing costs what the last solve touched.
+// so that a store's head walk reads a small dense array instead of twelve scattered entries;
+// the home masks, so that a lookup's head search reads one word; and the list of filled
+// slots, so that clearing costs what the last solve touched.
 struct TableSide {
     DFPNVal* table;
     uint16_t* tags;
+    uint16_t* homes;
     uint32_t* filled;
     uint32_t* filledCount;
 };
 
 }  // namespace
 
-uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
 namespace {
 
+uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
 uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
 uint32_t filledCountS = 0, filledCountG = 0;
 
@@ -47,8 +50,8 @@ inline DFPNVal* TableOf(int side) {
 }
 
 inline TableSide SideOf(const DFPNVal* table) {
-    return table == HashS ? TableSide{HashS, tagsS, filledS, &filledCountS}
-                          : TableSide{HashG, tagsG, filledG, &filledCountG};
+    return table == HashS ? TableSide{HashS, tagsS, homesS, filledS, &filledCountS}
+                          : TableSide{HashG, tagsG, homesG, filledG, &filledCountG};
 }
 
 // Never 0 for a key, so a zero tag means an empty slot.
@@ -61,14 +64,21 @@ inline uint32_t HeadSlot(Kyokumen key, int i) {
     return (uint32_t(key) + 7u * i) & INDEX_MASK;
 }
 
-// The first head-sequence slot holding key; all twelve are looked at, empty ones included.
+// The home mask of a home slot h (the low 20 bits of a key) has bit i set when head slot i of
+// h holds an entry whose key has home h. Only those slots can hold a key of home h, so a head
+// search looks at them alone, in the order of the head sequence.
+inline uint16_t HomeBit(Kyokumen key, uint32_t x) {
+    const uint32_t distance = (x - uint32_t(key)) & INDEX_MASK;
+    return distance % 7 == 0 && distance / 7 < HEAD_SLOTS ? uint16_t(1u << (distance / 7)) : 0;
+}
+
+// The first head-sequence slot holding key.
 inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
     if (key == 0) return NO_ENTRY;  // would match every empty slot
-    const uint16_t* tags = table == HashS ? tagsS : tagsG;
-    const uint16_t tag = TagOf(key);
-    for (int i = 0; i < HEAD_SLOTS; ++i) {
-        uint32_t x = HeadSlot(key, i);
-        if (tags[x] == tag && table[x].Kyokumen == key) return int(x);
+    const uint16_t* homes = table == HashS ? homesS : homesG;
+    for (uint32_t m = homes[uint32_t(key) & INDEX_MASK]; m != 0; m &= m - 1) {
+        const uint32_t x = HeadSlot(key, __builtin_ctz(m));
+        if (table[x].Kyokumen == key) return int(x);
     }
     return NO_ENTRY;
 }
@@ -85,6 +95,8 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
     Touch(table, e->Kyokumen);
     Touch(table, key);
+    if (e->Kyokumen != 0) t.homes[uint32_t(e->Kyokumen) & INDEX_MASK] &= ~HomeBit(e->Kyokumen, x);
+    if (key != 0) t.homes[uint32_t(key) & INDEX_MASK] |= HomeBit(key, x);
     e->Kyokumen = key;
     t.tags[x] = key == 0 ? 0 : TagOf(key);
 }
@@ -211,9 +223,13 @@ void ClearTable(const TableSide& t, bool whole) {
     if (whole || *t.filledCount > DFPN_TABLE_SIZE / 8) {
         std::memset(t.table, 0, sizeof(DFPNTbl));
         std::memset(t.tags, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
+        std::memset(t.homes, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
     } else {
+        // Every set home bit belongs to a filled slot's key.
         for (uint32_t i = 0; i < *t.filledCount; ++i) {
-            std::memset(&t.table[t.filled[i]], 0, sizeof(DFPNVal));
+            DFPNVal& e = t.table[t.filled[i]];
+            t.homes[uint32_t(e.Kyokumen) & INDEX_MASK] = 0;
+            std::memset(&e, 0, sizeof(DFPNVal));
             t.tags[t.filled[i]] = 0;
         }
     }

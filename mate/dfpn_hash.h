@@ -69,14 +69,15 @@ inline uint32_t KeyStampDFPN(Kyokumen key, int side) {
 // For a caller that changes an entry's fields itself (the search lowers depths).
 void NoteChangedDFPN(const DFPNVal* entry, int side);
 
-// The head-slot tags of the tables (bits 32-47 of the key in each slot, 0 when empty).
-extern uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+// Per home slot (the low 20 bits of a key): which of its twelve head slots hold keys of that
+// home. The head search of a lookup reads this word first.
+extern uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
 // Starts loading what a lookup of key will read first, so that a node can overlap the memory
 // latency of all its children's lookups.
 inline void PrefetchDFPN(Kyokumen key, int side) {
     const uint32_t x = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
-    __builtin_prefetch(&(side == SENTE ? tagsS : tagsG)[x]);
+    __builtin_prefetch(&(side == SENTE ? homesS : homesG)[x]);
     __builtin_prefetch(&(side == SENTE ? HashS : HashG)[x]);
 }
 

@@ -611,10 +611,14 @@ namespace {
 bool TablesAreZero() {
     for (const DFPNVal* table : {HashS, HashG}) {
         const uint32_t* words = reinterpret_cast<const uint32_t*>(table);
-        constexpr size_t count = sizeof(HashS) / sizeof(uint32_t);
+        constexpr size_t count = DFPN_TABLE_SIZE * sizeof(DFPNVal) / sizeof(uint32_t);
         for (size_t i = 0; i < count; ++i)
             if (words[i] != 0) return false;
     }
+    // The head-search masks must not keep bits of cleared entries either.
+    for (const uint16_t* homes : {homesS, homesG})
+        for (size_t i = 0; i < DFPN_TABLE_SIZE; ++i)
+            if (homes[i] != 0) return false;
     return true;
 }
 
