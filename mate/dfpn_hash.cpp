@@ -23,13 +23,13 @@ constexpr int HEAD_SLOTS = 12;
 constexpr int CHAIN_SLOTS = 15;
 constexpr int NO_ENTRY = -1;
 
-// Beside each table: a 16-bit tag per slot (bits 32-47 of the key stored there, 0 when empty)
-// so that a store's head walk reads a small dense array instead of twelve scattered entries;
-// the home masks, so that a lookup's head search reads one word; and the list of filled
-// slots, so that clearing costs what the last solve touched.
+// Beside each table: a bit per slot telling whether it is filled, small enough to stay in
+// the nearer caches, so that a store finds empty slots without reading scattered entries; the
+// home masks, so that a head search reads one word; and the list of filled slots, so that
+// clearing costs what the last solve touched.
 struct TableSide {
     DFPNVal* table;
-    uint16_t* tags;
+    uint64_t* used;
     uint16_t* homes;
     uint32_t* filled;
     uint32_t* filledCount;
@@ -41,7 +41,7 @@ uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
 namespace {
 
-uint16_t tagsS[DFPN_TABLE_SIZE], tagsG[DFPN_TABLE_SIZE];
+uint64_t usedS[DFPN_TABLE_SIZE / 64], usedG[DFPN_TABLE_SIZE / 64];
 uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
 uint32_t filledCountS = 0, filledCountG = 0;
 
@@ -50,14 +50,12 @@ inline DFPNVal* TableOf(int side) {
 }
 
 inline TableSide SideOf(const DFPNVal* table) {
-    return table == HashS ? TableSide{HashS, tagsS, homesS, filledS, &filledCountS}
-                          : TableSide{HashG, tagsG, homesG, filledG, &filledCountG};
+    return table == HashS ? TableSide{HashS, usedS, homesS, filledS, &filledCountS}
+                          : TableSide{HashG, usedG, homesG, filledG, &filledCountG};
 }
 
-// Never 0 for a key, so a zero tag means an empty slot.
-inline uint16_t TagOf(Kyokumen key) {
-    uint16_t tag = uint16_t(key >> 32);
-    return tag != 0 ? tag : 1;
+inline bool Used(const uint64_t* used, uint32_t x) {
+    return (used[x >> 6] >> (x & 63)) & 1;
 }
 
 inline uint32_t HeadSlot(Kyokumen key, int i) {
@@ -98,7 +96,10 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     if (e->Kyokumen != 0) t.homes[uint32_t(e->Kyokumen) & INDEX_MASK] &= ~HomeBit(e->Kyokumen, x);
     if (key != 0) t.homes[uint32_t(key) & INDEX_MASK] |= HomeBit(key, x);
     e->Kyokumen = key;
-    t.tags[x] = key == 0 ? 0 : TagOf(key);
+    if (key != 0)
+        t.used[x >> 6] |= uint64_t(1) << (x & 63);
+    else
+        t.used[x >> 6] &= ~(uint64_t(1) << (x & 63));
 }
 
 inline int Max(int a, int b) {
@@ -186,10 +187,11 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
         return;
     }
 
+    const uint64_t* used = SideOf(table).used;
     uint32_t s = uint32_t(key) ^ hand;
     for (int j = 0; j < CHAIN_SLOTS; ++j, s += hand + 7) {
+        if (Used(used, s & INDEX_MASK)) continue;
         DFPNVal* y = &table[s & INDEX_MASK];
-        if (y->Kyokumen != 0) continue;
         int yIndex = int(s & INDEX_MASK);
         if ((pn == 0 || dn == 0) && t->Kyokumen == key) {
             // Solved results go ahead of the old tail so that lookups meet them sooner.
@@ -222,7 +224,7 @@ namespace {
 void ClearTable(const TableSide& t, bool whole) {
     if (whole || *t.filledCount > DFPN_TABLE_SIZE / 8) {
         std::memset(t.table, 0, sizeof(DFPNTbl));
-        std::memset(t.tags, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
+        std::memset(t.used, 0, DFPN_TABLE_SIZE / 8);
         std::memset(t.homes, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
     } else {
         // Every set home bit belongs to a filled slot's key.
@@ -230,7 +232,7 @@ void ClearTable(const TableSide& t, bool whole) {
             DFPNVal& e = t.table[t.filled[i]];
             t.homes[uint32_t(e.Kyokumen) & INDEX_MASK] = 0;
             std::memset(&e, 0, sizeof(DFPNVal));
-            t.tags[t.filled[i]] = 0;
+            t.used[t.filled[i] >> 6] = 0;
         }
     }
     *t.filledCount = 0;
@@ -350,22 +352,18 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
         ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
 
     DFPNVal* table = TableOf(side);
-    const uint16_t* tags = SideOf(table).tags;
-    const uint16_t tag = TagOf(key);
+    const TableSide t = SideOf(table);
+    // Only slots with their home bit set can hold this key; the used bits tell empty slots.
+    const uint16_t home = t.homes[uint32_t(key) & INDEX_MASK];
     for (int i = 0; i < HEAD_SLOTS; ++i) {
         const uint32_t x = HeadSlot(key, i);
-        // The tags tell empty slots and most other keys apart without reading the entries.
-        if (tags[x] != 0 && tags[x] != tag) {
-            ++hashCollisions;
-            continue;
-        }
         DFPNVal* e = &table[x];
-        if (e->Kyokumen == 0) {
+        if (!Used(t.used, x)) {
             WriteEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             return;
         }
-        if (e->Kyokumen == key) {
-            StoreInChain(table, int(HeadSlot(key, i)), key, hand, PP, DP, pn, dn, depth, bestTe);
+        if (((home >> i) & 1) != 0 && e->Kyokumen == key) {
+            StoreInChain(table, int(x), key, hand, PP, DP, pn, dn, depth, bestTe);
             return;
         }
         ++hashCollisions;

@@ -644,6 +644,8 @@ TEST_F(DfpnHash, ClearLeavesEveryWordZero) {
     EXPECT_TRUE(TablesAreZero());
     StoreOpen(key, GOLD, 3, 4, 1);
     EXPECT_EQ(Check(key, GOLD).pn, 3);  // the cleared tables take new entries normally
+    // A slot filled before the clear counts as empty again: the entry takes its first slot.
+    EXPECT_EQ(FindHeadDFPN(key, SENTE), &HashS[HeadSlot(key, 0)]);
     ClearHashDFPN();
     testing::internal::CaptureStdout();
     HashStatsDFPN();
