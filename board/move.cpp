@@ -67,22 +67,51 @@ inline void SetLinePin(Board& board, int s) {
     if (lines) board.SetPin<side>(DirStep[__builtin_ctz(lines)]);
 }
 
-// A king move rewrites all eight lines of its king: one walk per line clears (or sets) the
-// line bit on every cell up to the wall and clears (or re-derives) the pin of the nearest
-// piece on it. The same as the line walks followed by ClearPin/SetPin per line: each cell lies
-// on one line of the king only, so the nearest piece's word holds just this line's bit.
+// A king move rewrites all eight lines of its king. The cells of those lines depend on the
+// king's square alone, so they come from a table: a flat pass over them clears (or sets) the
+// line bits without a walk per line. The same as the line walks followed by ClearPin/SetPin
+// per line: each cell lies on one line of the king only.
+struct KingLineCells {
+    uint8_t cell[32] = {};  // line 0 from the king outwards, then line 1, ...
+    uint8_t line[32] = {};  // the line of each cell
+    uint8_t count = 0;
+};
+
+constexpr bool OnBoard(int sq) {
+    return sq >= 0 && sq < BAN_SIZE && (sq >> 4) >= 1 && (sq >> 4) <= 9 && (sq & 15) >= 1 &&
+           (sq & 15) <= 9;
+}
+
+struct KingLineTable {
+    KingLineCells of[BAN_SIZE];
+    constexpr KingLineTable() : of() {
+        // Line i runs away from the king opposite to StepTable[i].
+        constexpr int away[8] = {+1, -1, +16, -16, +17, -15, +15, -17};
+        for (int sq = 0; sq < BAN_SIZE; ++sq) {
+            if (!OnBoard(sq)) continue;
+            KingLineCells& k = of[sq];
+            for (int i = 0; i < 8; ++i)
+                for (int p = sq + away[i]; OnBoard(p); p += away[i]) {
+                    k.cell[k.count] = uint8_t(p);
+                    k.line[k.count] = uint8_t(i);
+                    ++k.count;
+                }
+        }
+    }
+};
+constexpr KingLineTable kingLines;
+
 template <int side>
 inline void ClearKingLinesAndPins(Board& board, int king) {
     KikiArray& own = board.Kiki(side);
-    for (int i = 0; i < 8; ++i) {
-        const int away = -StepTable[i];
-        const uint32_t mask = ~(1u << (24 + i));
-        int p = king + away;
-        for (; board.ban[p] == EMPTY; p += away) own[p] &= mask;
-        const int code = board.ban[p];
-        if (code == WALL) continue;
-        if (PieceSide(code) == side) board.pin[p] = 0;
-        for (; board.ban[p] != WALL; p += away) own[p] &= mask;
+    const KingLineCells& lines = kingLines.of[king];
+    for (int j = 0; j < lines.count; ++j) {
+        const int p = lines.cell[j];
+        own[p] &= ~KIKI_KINGLINE_MASK;
+        // A pinned piece is the nearest own piece of its line; every other own piece on the
+        // lines has pin 0 already, so clearing them all is the same. Empty cells hold 0 too.
+        const int32_t keep = PieceSide(board.ban[p]) == side ? 0 : -1;
+        board.pin[p] &= keep;
     }
 }
 
@@ -90,17 +119,15 @@ template <int side>
 inline void SetKingLinesAndPins(Board& board, int king) {
     KikiArray& own = board.Kiki(side);
     const KikiArray& opponent = board.Kiki(side ^ GOTE);
+    const KingLineCells& lines = kingLines.of[king];
+    for (int j = 0; j < lines.count; ++j) own[lines.cell[j]] |= 1u << (24 + lines.line[j]);
     for (int i = 0; i < 8; ++i) {
         const int away = -StepTable[i];
-        const uint32_t bit = 1u << (24 + i);
-        int p = king + away;
-        for (; board.ban[p] == EMPTY; p += away) own[p] |= bit;
+        const int p = board.FirstOccupied(king, away);
         const int code = board.ban[p];
         if (code == WALL) continue;
-        own[p] |= bit;
         if (PieceSide(code) == side && ((own[p] >> 24) & (opponent[p] >> 16) & 0xFF) != 0)
             board.pin[p] = -away;
-        for (p += away; board.ban[p] != WALL; p += away) own[p] |= bit;
     }
 }
 
