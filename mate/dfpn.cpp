@@ -65,14 +65,14 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
     }
 }
 
-// The children of a node are looked up again and again: after every child search, and each
-// time the search comes back to the node. A lookup whose key's stamp and the global epoch
+// The children of a node are looked up again after every child search, and each child once
+// more by itself when it is entered. A lookup whose key's stamp and the global epoch
 // have not moved would read exactly the same entries, so its outcome (numbers, entry, depth
 // and the hits it counted) is kept beside the move stack and replayed. The search and all its
 // statistics are exactly those of doing every lookup.
 struct ChildLookup {
-    uint32_t node;  // the expansion whose list holds this child; 0 = nothing kept
-    uint32_t stamp, epoch;
+    uint32_t node;          // the expansion whose child `key` is (0: nothing kept)
+    uint32_t stamp, epoch;  // of the key and the tables when looked up; an old epoch: not yet
     int32_t pn, dn;
     int32_t depth;  // the exact entry's depth, NO_DEPTH without one
     Kyokumen key;
@@ -95,38 +95,86 @@ inline uint32_t NewExpansion() {
     return lastExpansion;
 }
 
+// The record holds a lookup of expansion `node` that would read the same entries again.
 inline bool Current(const ChildLookup& c, uint32_t node, int side) {
-    return c.node == node && c.stamp == KeyStampDFPN(c.key, side) && c.epoch == dfpnGlobalEpoch;
+    return c.node == node && c.epoch == dfpnGlobalEpoch && c.stamp == KeyStampDFPN(c.key, side);
 }
 
 // Records for a list whose lookups are not kept (node 0, or a list off the move stack).
 ChildLookup scratchLookups[MAX_MOVES];
 
-// The children's kept lookups of expansion `node`, or fresh scratch records when nothing is
-// kept. Children whose lookups must be made again get their keys, and their table slots start
-// loading so that the memory latency overlaps.
-inline ChildLookup* PrepareChildren(const Board& board, const Te* moves, int count, int side,
-                                    uint32_t node) {
+// The children's records of expansion `node`, or scratch records when nothing is kept. A new
+// expansion's records get their children's keys and no lookup yet, and the children's table
+// slots start loading so that the memory latency of all their lookups overlaps. Children that
+// are never looked at (non-promotions while they are not tried) are left alone.
+inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, int side,
+                                 uint32_t node, bool newExpansion, bool skipUnpromote) {
     const bool kept = node != 0 && moves >= dfpnMoveStack &&
                       moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
     ChildLookup* children = kept ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
-    for (int i = 0; i < count; ++i) {
-        ChildLookup& c = children[i];
-        if (kept && Current(c, node, side)) continue;
-        c.node = 0;
-        c.key = board.NextKyokumen(moves[i]);
-        PrefetchDFPN(c.key, side);
+    if (newExpansion || !kept) {
+        const uint32_t noLookup = dfpnGlobalEpoch - 1;
+        for (int i = 0; i < count; ++i) {
+            if (skipUnpromote && moves[i].unpromote()) continue;
+            ChildLookup& c = children[i];
+            c.node = node;
+            c.key = board.NextKyokumen(moves[i]);
+            c.epoch = noLookup;
+            PrefetchDFPN(c.key, side);
+        }
     }
     return children;
 }
 
-// Makes or replays the lookup of one prepared child (attacker to move when checkTable).
+// The kept lookup of the child the search is about to enter. Nothing is stored between the
+// parent's lookup of that child and the child's own lookup of itself, so the child replays it.
+const ChildLookup* enteredChild = nullptr;
+uint32_t enteredFrom = 0;  // the parent's expansion
+
+inline void EnterChild(const Te* moves, int i, uint32_t node) {
+    enteredChild = &childLookups[moves - dfpnMoveStack + i];
+    enteredFrom = node;
+}
+
+// A node's lookup of itself: the kept one its parent made when still current, else a new one.
 template <bool checkTable>
-inline const ChildLookup& LookupChild(ChildLookup& c, Mochigoma hand, int side, uint32_t node) {
-    if (c.node != 0) {
-        hashHits += c.hits;
-        superiorHits += c.superior;
+inline DFPNVal* LookupSelf(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+    const ChildLookup* c = enteredChild;
+    enteredChild = nullptr;
+    if (c != nullptr && enteredFrom != 0 && c->key == key && Current(*c, enteredFrom, side)) {
+        hashHits += c->hits;
+        superiorHits += c->superior;
+        *pn = c->pn;
+        *dn = c->dn;
+        if (c->depth != NO_DEPTH) *depth = c->depth;
+        return c->entry;
+    }
+    return checkTable ? LookupCheckDFPN(key, hand, side, pn, dn, depth)
+                      : LookupAntiCheckDFPN(key, hand, side, pn, dn, depth);
+}
+
+// Hits of replayed lookups, added to the counters when the tally goes out of scope.
+struct HitTally {
+    uint32_t hits = 0, superior = 0;
+    ~HitTally() {
+        hashHits += hits;
+        superiorHits += superior;
+    }
+};
+
+// Replays the kept lookup of a child or makes it (attacker to move when checkTable).
+template <bool checkTable>
+inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& c,
+                                      Mochigoma hand, int side, uint32_t node,
+                                      HitTally* replayed) {
+    if (Current(c, node, side)) {
+        replayed->hits += c.hits;
+        replayed->superior += c.superior;
         return c;
+    }
+    if (c.node != node) {  // not prepared by this expansion
+        c.node = node;
+        c.key = board.NextKyokumen(move);
     }
     const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
     c.depth = NO_DEPTH;
@@ -136,7 +184,6 @@ inline const ChildLookup& LookupChild(ChildLookup& c, Mochigoma hand, int side, 
     c.superior = superiorHits - superiorBefore;
     c.stamp = KeyStampDFPN(c.key, side);
     c.epoch = dfpnGlobalEpoch;
-    c.node = node;
     return c;
 }
 
@@ -163,21 +210,13 @@ inline void Consider(Choice* c, int index, int primary, int secondary) {
 
 // A node selects its next child right after recomputing its numbers, and nothing is stored in
 // between, so the selection's lookups would read exactly what the recomputation just read.
-// The recomputation therefore also makes the selection, and keeps the hits the selection's
-// own lookups would count, to be counted when the selection is taken.
+// The recomputation therefore also makes the selection from its records, and keeps the hits
+// the selection's own lookups would count, to be counted when the selection is taken.
 struct Selection {
     Choice normal, shallow;
     uint32_t hits = 0, superior = 0;
-    bool stopped = false;  // the attacker's selection stops at a proved child
 
     Selection() { normal.index = 0; }
-    void Add(int index, bool normalChild, int primary, int secondary, uint32_t lookupHits,
-             uint32_t lookupSuperior) {
-        if (stopped) return;
-        hits += lookupHits;
-        superior += lookupSuperior;
-        Consider(normalChild ? &normal : &shallow, index, primary, secondary);
-    }
     const Choice& Chosen() const { return normal.pn == INF && shallow.index >= 0 ? shallow : normal; }
     // The selection is made: its lookups' hits are counted now.
     const Choice& Take() const {
@@ -187,11 +226,36 @@ struct Selection {
     }
 };
 
+// The selection from one recomputation's records: the attacker's minimises pn and stops at
+// a proved child, the defender's minimises dn over every child.
+template <bool attacker>
+void SelectFromRecords(const ChildLookup* children, const Te* moves, int count,
+                       bool skipUnpromote, int ply, Selection* next) {
+    *next = Selection();
+    for (int i = 0; i < count; ++i) {
+        if (skipUnpromote && moves[i].unpromote()) continue;
+        const ChildLookup& c = children[i];
+        next->hits += c.hits;
+        next->superior += c.superior;
+        const bool found = c.entry != nullptr;
+        const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
+        Choice* choice = !found || c.depth == NO_DEPTH || c.depth >= ply ? &next->normal
+                                                                          : &next->shallow;
+        if (attacker) {
+            Consider(choice, i, cpn, cdn);
+            if (next->normal.dn == INF) break;
+        } else {
+            Consider(choice, i, cdn, cpn);
+        }
+    }
+}
+
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
                      Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
-                     Selection* next);
+                     bool newExpansion, Selection* next);
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
+                     Selection* next);
 
 }  // namespace
 
@@ -212,6 +276,7 @@ int Board::MateDFPN(int side, int maxDepth, Te* answer, int* restNodes) {
     int pn = LIMIT, dn = LIMIT;
     pawnDropMateSeen = 0;
     const int maxPly = std::min(maxDepth, DFPN_MAX_PLY);
+    enteredChild = nullptr;  // the root is looked up afresh
     int result = CheckMateDFPN(side, 0, maxPly, &PP, &DP, &pn, &dn, dfpnMoveStack, answer,
                                &pawnDropMateSeen, restNodes);
     if (result == 0)
@@ -230,7 +295,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     const Kyokumen key = hashKey;
     const Mochigoma hand = Hand(side);
     int lpn, ldn, depth = ply;
-    DFPNVal* entry = LookupCheckDFPN(key, hand, side, &lpn, &ldn, &depth);
+    DFPNVal* entry = LookupSelf<true>(key, hand, side, &lpn, &ldn, &depth);
     if (entry != nullptr) {
         if (lpn == 0) {
             *PP = entry->PP;
@@ -268,7 +333,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     int mpn, sdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node,
+    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node, true,
                     &selection);
     if (mpn == 0) {
         *best = moves[0];
@@ -308,6 +373,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         const Te move = moves[i];
         Move(side, move);
         Mochigoma childDP = *DP;
+        EnterChild(moves, i, node);
         AntiCheckMateDFPN(side ^ GOTE, ply + 1, maxPly, PP, &childDP, &childPn, &childDn, moves + n,
                           dropMateSeen, restNodes);
         UndoMove(side, move);
@@ -321,9 +387,8 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, move, side);
             return 0;
         }
-        selection = Selection();
         MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn, node,
-                        &selection);
+                        false, &selection);
         if (mpn == 0) {
             *best = moves[0];
             *DP = HAND_NONE;
@@ -346,7 +411,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     const Kyokumen key = hashKey;
     const Mochigoma hand = Hand(side);
     int lpn, ldn, depth = ply;
-    DFPNVal* entry = LookupAntiCheckDFPN(key, hand, side, &lpn, &ldn, &depth);
+    DFPNVal* entry = LookupSelf<false>(key, hand, side, &lpn, &ldn, &depth);
     if (entry != nullptr) {
         if (lpn == 0) {
             *PP = entry->PP;
@@ -396,7 +461,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     int spn, mdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, &selection);
+    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, true, &selection);
     if (mdn == 0) {
         *pn = INF;
         *dn = 0;
@@ -436,6 +501,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         Move(side, move);
         Mochigoma childPP = *PP;
         Te unused(0);
+        EnterChild(moves, i, node);
         CheckMateDFPN(side ^ GOTE, ply + 1, maxPly, &childPP, DP, &childPn, &childDn, moves + n,
                       &unused, dropMateSeen, restNodes);
         UndoMove(side, move);
@@ -446,8 +512,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
-        selection = Selection();
-        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, &selection);
+        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, false,
+                        &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -465,25 +531,23 @@ namespace {
 // CalcMinDFPN, also making the next SelectBestCheck into *next when next is not null.
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
                      Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
-                     Selection* next) {
+                     bool newExpansion, Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     Mochigoma acc = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = board.Hand(defender);
-    ChildLookup* children = PrepareChildren(board, moves, count, defender, node);
+    ChildLookup* children =
+        ChildRecords(board, moves, count, defender, node, newExpansion, flag == 0);
+    HitTally replayed;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        const ChildLookup& c = LookupChild<false>(children[i], defenderHand, defender, node);
+        const ChildLookup& c =
+            LookupChild<false>(board, move, children[i], defenderHand, defender, node, &replayed);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
-        if (next != nullptr) {
-            next->Add(i, e == nullptr || depth >= ply, e == nullptr ? 1 : cpn,
-                      e == nullptr ? 1 : cdn, c.hits, c.superior);
-            if (next->normal.dn == INF) next->stopped = true;
-        }
         if (e == nullptr) {
             if (dnsum < LIMIT) dnsum += 1;
             maxdn = std::max(maxdn, 1);
@@ -511,6 +575,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
         if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
             acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
     }
+    if (next != nullptr) SelectFromRecords<true>(children, moves, count, flag == 0, ply, next);
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
         LowerOwnDepth(board, side, shdepth);
@@ -533,7 +598,8 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
 
 // CalcSumDFPN, also making the next SelectBestAntiCheck into *next when next is not null.
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
+                     Selection* next) {
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
@@ -541,16 +607,15 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     int previousTo = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = board.Hand(attacker);
-    ChildLookup* children = PrepareChildren(board, moves, count, attacker, node);
+    ChildLookup* children = ChildRecords(board, moves, count, attacker, node, newExpansion, false);
+    HitTally replayed;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
-        const ChildLookup& c = LookupChild<true>(children[i], attackerHand, attacker, node);
+        const ChildLookup& c =
+            LookupChild<true>(board, move, children[i], attackerHand, attacker, node, &replayed);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
-        if (next != nullptr)
-            next->Add(i, e == nullptr || depth >= ply, e == nullptr ? 1 : cdn,
-                      e == nullptr ? 1 : cpn, c.hits, c.superior);
         // Interpositions of different pieces on one square come together and count once.
         const bool sameSquare = to == previousTo && board.ban[to] == EMPTY;
         if (e == nullptr) {
@@ -585,6 +650,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
         if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
             acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
     }
+    if (next != nullptr) SelectFromRecords<false>(children, moves, count, false, ply, next);
     if (pnsum != 0 && pnsum < LIMIT) {
         pnsum = maxpn + unresolved - same;
         if (unresolved > 0) pnsum -= 1;
@@ -614,12 +680,12 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
 
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, nullptr);
+    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, true, nullptr);
 }
 
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, nullptr);
+    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, true, nullptr);
 }
 
 int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
