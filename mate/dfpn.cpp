@@ -231,23 +231,24 @@ struct Selection {
 template <bool attacker>
 void SelectFromRecords(const ChildLookup* children, const Te* moves, int count,
                        bool skipUnpromote, int ply, Selection* next) {
-    *next = Selection();
+    // Built in a local whose fields are only ever named directly, so that they stay in
+    // registers.
+    Selection s;
     for (int i = 0; i < count; ++i) {
         if (skipUnpromote && moves[i].unpromote()) continue;
         const ChildLookup& c = children[i];
-        next->hits += c.hits;
-        next->superior += c.superior;
+        s.hits += c.hits;
+        s.superior += c.superior;
         const bool found = c.entry != nullptr;
         const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
-        Choice* choice = !found || c.depth == NO_DEPTH || c.depth >= ply ? &next->normal
-                                                                          : &next->shallow;
-        if (attacker) {
-            Consider(choice, i, cpn, cdn);
-            if (next->normal.dn == INF) break;
-        } else {
-            Consider(choice, i, cdn, cpn);
-        }
+        const int primary = attacker ? cpn : cdn, secondary = attacker ? cdn : cpn;
+        if (!found || c.depth == NO_DEPTH || c.depth >= ply)
+            Consider(&s.normal, i, primary, secondary);
+        else
+            Consider(&s.shallow, i, primary, secondary);
+        if (attacker && s.normal.dn == INF) break;
     }
+    *next = s;
 }
 
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
