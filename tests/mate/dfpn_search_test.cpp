@@ -536,28 +536,30 @@ TEST(MateDFPN, CorpusAnswersReallyMate) {
 }
 
 // The numbers below pin the search's behaviour: any change of node order, thresholds or
-// table use shows here. Work that only makes the search faster must keep them exactly; a
-// deliberate change of the search regenerates them from the failure messages. (They hang
-// together: every SelectBestCheck is followed by one defender node, every SelectBestAntiCheck
-// by one attacker node below the root.)
+// table use shows here, and the hash counters show any lookup counted differently. Work that
+// only makes the search faster must keep them exactly; a deliberate change of the search
+// regenerates them from the failure messages. (They hang together: every SelectBestCheck is
+// followed by one defender node, every SelectBestAntiCheck by one attacker node below the
+// root.)
 TEST(MateDFPN, NodeCountSignature) {
     struct Signature {
         const char* set;
         const char* file;
         uint32_t tsumeNodes, mate, checkMate, antiCheckMate, calcMin, calcSum, selectBest,
-            selectBestAnti;
+            selectBestAnti, hits, superior, collisions;
     } signatures[] = {
-        {"gts", "gts-029c2c3b62a3.mal", 36, 1, 15, 21, 28, 29, 21, 14},
-        {"gts", "gts-067e8c17282b.mal", 82, 1, 32, 50, 75, 79, 50, 31},
-        {"yo_jissen", "yo-1-1392.mal", 16, 1, 3, 13, 15, 14, 13, 2},
-        {"nshogi_mate01", "0028.mal", 83, 1, 13, 70, 76, 81, 70, 12},
-        {"ya5m_mate03", "0017.mal", 878, 1, 286, 592, 852, 860, 592, 285},
-        {"ya5m_mate05", "0001.mal", 530, 1, 172, 358, 519, 521, 358, 171},
-        {"ya5m_mate07", "0001.mal", 100, 1, 30, 70, 94, 96, 70, 29},
-        {"ya5m_mate07", "0012.mal", 538, 1, 220, 318, 512, 516, 318, 219},
-        {"ya5m_mate09", "0001.mal", 2017, 1, 728, 1289, 1988, 1998, 1289, 727},
-        {"ya5m_mate11", "0001.mal", 5621, 1, 1994, 3627, 5538, 5550, 3627, 1993},
-        {"zukou", "050.mal", 292529, 1, 119921, 172608, 289798, 290076, 172608, 119920},
+        {"gts", "gts-029c2c3b62a3.mal", 36, 1, 15, 21, 28, 29, 21, 14, 122, 19, 0},
+        {"gts", "gts-067e8c17282b.mal", 82, 1, 32, 50, 75, 79, 50, 31, 535, 78, 0},
+        {"yo_jissen", "yo-1-1392.mal", 16, 1, 3, 13, 15, 14, 13, 2, 68, 1, 0},
+        {"nshogi_mate01", "0028.mal", 83, 1, 13, 70, 76, 81, 70, 12, 726, 164, 0},
+        {"ya5m_mate03", "0017.mal", 878, 1, 286, 592, 852, 860, 592, 285, 10361, 3958, 0},
+        {"ya5m_mate05", "0001.mal", 530, 1, 172, 358, 519, 521, 358, 171, 5295, 2153, 0},
+        {"ya5m_mate07", "0001.mal", 100, 1, 30, 70, 94, 96, 70, 29, 520, 88, 0},
+        {"ya5m_mate07", "0012.mal", 538, 1, 220, 318, 512, 516, 318, 219, 3425, 252, 0},
+        {"ya5m_mate09", "0001.mal", 2017, 1, 728, 1289, 1988, 1998, 1289, 727, 19716, 3204, 10},
+        {"ya5m_mate11", "0001.mal", 5621, 1, 1994, 3627, 5538, 5550, 3627, 1993, 68561, 23903, 24},
+        {"zukou", "050.mal", 292529, 1, 119921, 172608, 289798, 290076, 172608, 119920, 4542634,
+         1659450, 26205},
     };
     for (const Signature& sig : signatures) {
         Position p;
@@ -571,9 +573,13 @@ TEST(MateDFPN, NodeCountSignature) {
                                 called_Board_CalcMinDFPN,
                                 called_Board_CalcSumDFPN,
                                 called_Board_SelectBestCheck,
-                                called_Board_SelectBestAntiCheck};
-        const uint32_t want[] = {sig.tsumeNodes, sig.mate,    sig.checkMate,  sig.antiCheckMate,
-                                 sig.calcMin,    sig.calcSum, sig.selectBest, sig.selectBestAnti};
+                                called_Board_SelectBestAntiCheck,
+                                hashHits,
+                                superiorHits,
+                                hashCollisions};
+        const uint32_t want[] = {sig.tsumeNodes, sig.mate,     sig.checkMate,  sig.antiCheckMate,
+                                 sig.calcMin,    sig.calcSum,  sig.selectBest, sig.selectBestAnti,
+                                 sig.hits,       sig.superior, sig.collisions};
         std::string row = std::string("{\"") + sig.set + "\", \"" + sig.file + "\"";
         for (uint32_t v : got) row += ", " + std::to_string(v);
         row += "},";
