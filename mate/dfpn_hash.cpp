@@ -227,7 +227,8 @@ void ClearTable(const TableSide& t, bool whole) {
         std::memset(t.used, 0, DFPN_TABLE_SIZE / 8);
         std::memset(t.homes, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
     } else {
-        // Every set home bit belongs to a filled slot's key.
+        // Every set home bit belongs to a filled slot's key and every used bit to a filled
+        // slot, so whole words of them can be zeroed.
         for (uint32_t i = 0; i < *t.filledCount; ++i) {
             DFPNVal& e = t.table[t.filled[i]];
             t.homes[uint32_t(e.Kyokumen) & INDEX_MASK] = 0;
