@@ -176,12 +176,19 @@ inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& 
         c.node = node;
         c.key = board.NextKyokumen(move);
     }
-    const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
     c.depth = NO_DEPTH;
-    c.entry = checkTable ? LookupCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
-                         : LookupAntiCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
-    c.hits = hashHits - hitsBefore;
-    c.superior = superiorHits - superiorBefore;
+    if (MayHoldDFPN(c.key, side)) {
+        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
+        c.entry = checkTable ? LookupCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
+                             : LookupAntiCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
+        c.hits = hashHits - hitsBefore;
+        c.superior = superiorHits - superiorBefore;
+    } else {
+        // What either lookup gives for a key without entries.
+        c.entry = nullptr;
+        c.pn = c.dn = 1;
+        c.hits = c.superior = 0;
+    }
     c.stamp = KeyStampDFPN(c.key, side);
     c.epoch = dfpnGlobalEpoch;
     return c;

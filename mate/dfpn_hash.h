@@ -73,6 +73,12 @@ void NoteChangedDFPN(const DFPNVal* entry, int side);
 // home. The head search of a lookup reads this word first.
 extern uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
+// False when the table of side holds no entry of key, so that a lookup would find nothing:
+// no key of this home sits in its head slots.
+inline bool MayHoldDFPN(Kyokumen key, int side) {
+    return (side == SENTE ? homesS : homesG)[uint32_t(key) & (DFPN_TABLE_SIZE - 1)] != 0;
+}
+
 // Starts loading what a lookup of key will read first, so that a node can overlap the memory
 // latency of all its children's lookups.
 inline void PrefetchDFPN(Kyokumen key, int side) {
