@@ -217,46 +217,40 @@ inline void Consider(Choice* c, int index, int primary, int secondary) {
 
 // A node selects its next child right after recomputing its numbers, and nothing is stored in
 // between, so the selection's lookups would read exactly what the recomputation just read.
-// The recomputation therefore also makes the selection from its records, and keeps the hits
-// the selection's own lookups would count, to be counted when the selection is taken.
+// The recomputation therefore leaves its records for the selection, which is made from them
+// only when the node goes on to search a child, and counts the hits its own lookups would.
 struct Selection {
-    Choice normal, shallow;
-    uint32_t hits = 0, superior = 0;
+    const ChildLookup* children = nullptr;
+    const Te* moves = nullptr;
+    int count = 0, ply = 0;
+    bool skipUnpromote = false;
 
-    Selection() { normal.index = 0; }
-    const Choice& Chosen() const { return normal.pn == INF && shallow.index >= 0 ? shallow : normal; }
-    // The selection is made: its lookups' hits are counted now.
-    const Choice& Take() const {
+    // The attacker's selection minimises pn and stops at a proved child; the defender's
+    // minimises dn over every child (its Choice.pn holds the dn, Choice.dn the pn).
+    template <bool attacker>
+    Choice Take() const {
+        Choice normal, shallow;
+        normal.index = 0;
+        uint32_t hits = 0, superior = 0;
+        for (int i = 0; i < count; ++i) {
+            if (skipUnpromote && moves[i].unpromote()) continue;
+            const ChildLookup& c = children[i];
+            hits += c.hits;
+            superior += c.superior;
+            const bool found = c.entry != nullptr;
+            const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
+            const int primary = attacker ? cpn : cdn, secondary = attacker ? cdn : cpn;
+            if (!found || c.depth == NO_DEPTH || c.depth >= ply)
+                Consider(&normal, i, primary, secondary);
+            else
+                Consider(&shallow, i, primary, secondary);
+            if (attacker && normal.dn == INF) break;
+        }
         hashHits += hits;
         superiorHits += superior;
-        return Chosen();
+        return normal.pn == INF && shallow.index >= 0 ? shallow : normal;
     }
 };
-
-// The selection from one recomputation's records: the attacker's minimises pn and stops at
-// a proved child, the defender's minimises dn over every child.
-template <bool attacker>
-void SelectFromRecords(const ChildLookup* children, const Te* moves, int count,
-                       bool skipUnpromote, int ply, Selection* next) {
-    // Built in a local whose fields are only ever named directly, so that they stay in
-    // registers.
-    Selection s;
-    for (int i = 0; i < count; ++i) {
-        if (skipUnpromote && moves[i].unpromote()) continue;
-        const ChildLookup& c = children[i];
-        s.hits += c.hits;
-        s.superior += c.superior;
-        const bool found = c.entry != nullptr;
-        const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
-        const int primary = attacker ? cpn : cdn, secondary = attacker ? cdn : cpn;
-        if (!found || c.depth == NO_DEPTH || c.depth >= ply)
-            Consider(&s.normal, i, primary, secondary);
-        else
-            Consider(&s.shallow, i, primary, secondary);
-        if (attacker && s.normal.dn == INF) break;
-    }
-    *next = s;
-}
 
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
                      Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
@@ -370,7 +364,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         if (*restNodes <= 0) return DFPN_ABORT;
         --*restNodes;
         ++called_Board_SelectBestCheck;
-        const Choice& chosen = selection.Take();
+        const Choice chosen = selection.Take<true>();
         const int i = chosen.index, bdn = chosen.dn, pn2 = chosen.second;
         int childDn;
         if (thdn + bdn < LIMIT)
@@ -496,8 +490,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         if (*restNodes <= 0) return DFPN_ABORT;
         --*restNodes;
         ++called_Board_SelectBestAntiCheck;
-        // The defender's choice minimises dn: its pn field holds the dn, its dn field the pn.
-        const Choice& chosen = selection.Take();
+        const Choice chosen = selection.Take<false>();
         const int i = chosen.index, bpn = chosen.dn, dn2 = chosen.second;
         int childPn;
         if (thpn + bpn < LIMIT)
@@ -583,7 +576,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
         if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
             acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
     }
-    if (next != nullptr) SelectFromRecords<true>(children, moves, count, flag == 0, ply, next);
+    if (next != nullptr) *next = Selection{children, moves, count, ply, flag == 0};
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
         LowerOwnDepth(board, side, shdepth);
@@ -658,7 +651,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
         if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
             acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
     }
-    if (next != nullptr) SelectFromRecords<false>(children, moves, count, false, ply, next);
+    if (next != nullptr) *next = Selection{children, moves, count, ply, false};
     if (pnsum != 0 && pnsum < LIMIT) {
         pnsum = maxpn + unresolved - same;
         if (unresolved > 0) pnsum -= 1;
