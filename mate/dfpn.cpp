@@ -689,24 +689,34 @@ void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, M
     SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, true, nullptr);
 }
 
+namespace {
+
+// A selection made afresh: the children of one list are looked up into scratch records and
+// chosen from as the search chooses, each considered lookup's hits counted once.
+template <bool attacker>
+Choice SelectAfresh(const Board& board, int childSide, int count, const Te* moves,
+                    bool skipUnpromote, int ply) {
+    ChildLookup* children = ChildRecords(board, moves, count, childSide, 0, true, skipUnpromote);
+    const Mochigoma hand = board.Hand(childSide);
+    const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
+    {
+        HitTally none;  // every lookup is fresh
+        for (int i = 0; i < count; ++i)
+            if (!skipUnpromote || !moves[i].unpromote())
+                LookupChild<!attacker>(board, moves[i], children[i], hand, childSide, 0, &none);
+    }
+    // The selection counts the hits of the lookups it considers, up to its stop.
+    hashHits = hitsBefore;
+    superiorHits = superiorBefore;
+    return Selection{children, moves, count, ply, skipUnpromote}.Take<attacker>();
+}
+
+}  // namespace
+
 int Board::SelectBestCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
                            int* dn, int* pn2) {
     ++called_Board_SelectBestCheck;
-    Choice normal, shallow;
-    normal.index = 0;
-    const int defender = side ^ GOTE;
-    const Mochigoma defenderHand = Hand(defender);
-    for (int i = 0; i < count; ++i) {
-        const Te move = moves[i];
-        if (move.unpromote() && flag == 0) continue;
-        int cpn, cdn, depth = ply;
-        DFPNVal* e =
-            LookupAntiCheckDFPN(NextKyokumen(move), defenderHand, defender, &cpn, &cdn, &depth);
-        if (e == nullptr) cpn = cdn = 1;
-        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cpn, cdn);
-        if (normal.dn == INF) break;
-    }
-    const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
+    const Choice chosen = SelectAfresh<true>(*this, side ^ GOTE, count, moves, flag == 0, ply);
     *pn = chosen.pn;
     *dn = chosen.dn;
     *pn2 = chosen.second;
@@ -717,18 +727,7 @@ int Board::SelectBestAntiCheck(int side, int count, const Te* moves, int /*flag*
                                int* dn, int* dn2) {
     ++called_Board_SelectBestAntiCheck;
     // Mirror image on dn: Choice.pn holds the dn being minimised, Choice.dn the pn.
-    Choice normal, shallow;
-    normal.index = 0;
-    const int attacker = side ^ GOTE;
-    const Mochigoma attackerHand = Hand(attacker);
-    for (int i = 0; i < count; ++i) {
-        int cpn, cdn, depth = ply;
-        DFPNVal* e =
-            LookupCheckDFPN(NextKyokumen(moves[i]), attackerHand, attacker, &cpn, &cdn, &depth);
-        if (e == nullptr) cpn = cdn = 1;
-        Consider(e == nullptr || depth >= ply ? &normal : &shallow, i, cdn, cpn);
-    }
-    const Choice& chosen = normal.pn == INF && shallow.index >= 0 ? shallow : normal;
+    const Choice chosen = SelectAfresh<false>(*this, side ^ GOTE, count, moves, false, ply);
     *pn = chosen.dn;
     *dn = chosen.pn;
     *dn2 = chosen.second;

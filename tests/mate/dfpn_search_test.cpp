@@ -282,6 +282,47 @@ TEST(CalcSumDFPN, InterpositionsOnOneSquareCountOnce) {
     }
 }
 
+TEST(SelectBest, ChoosesAsTheSearchDoesAndCountsItsLookups) {
+    // Attacker: the bishop's promoting and plain checks; the plain one is only looked at once
+    // non-promotions are tried, and a proved child ends the choice.
+    Position p = FromSfen("8k/5B3/9/9/9/9/9/9/K8 b - 1");
+    Te checks[MAX_MOVES];
+    uint8_t seen = 0;
+    ASSERT_EQ(p.board.MakeChecks(SENTE, checks, &seen), 2);
+    ClearHashDFPN();
+    ZeroCounters();
+    StoreDFPN(p.board.NextKyokumen(checks[0]), p.board.handG, HAND_NONE, HAND_NONE, 3, 4, 1,
+              Te(0), GOTE);
+    StoreDFPN(p.board.NextKyokumen(checks[1]), p.board.handG, 0, HAND_NONE, 0, DFPN_INFINITE, 1,
+              Te(0), GOTE);
+    int pn, dn, second;
+    EXPECT_EQ(p.board.SelectBestCheck(SENTE, 2, checks, 0, 0, &pn, &dn, &second), 0);
+    EXPECT_EQ(pn, 3);
+    EXPECT_EQ(dn, 4);
+    EXPECT_EQ(second, DFPN_INFINITE);
+    EXPECT_EQ(hashHits, 1u);
+    EXPECT_EQ(p.board.SelectBestCheck(SENTE, 2, checks, 1, 0, &pn, &dn, &second), 1);
+    EXPECT_EQ(pn, 0);
+    EXPECT_EQ(dn, DFPN_INFINITE);
+    EXPECT_EQ(second, 3);
+    EXPECT_EQ(hashHits, 3u);
+    EXPECT_EQ(called_Board_SelectBestCheck, 2u);
+
+    // Defender: three drops on one square; the disproved reply is chosen, every reply looked at.
+    Position q = FromSfen("8k/6G2/8R/9/9/9/9/9/K8 w gsp 1");
+    Te replies[MAX_MOVES];
+    ASSERT_EQ(q.board.GenMoves(GOTE, replies), 3);
+    ClearHashDFPN();
+    ZeroCounters();
+    StoreDFPN(q.board.NextKyokumen(replies[1]), q.board.handS, HAND_NONE, 0, DFPN_INFINITE, 0, 2,
+              Te(0), SENTE);
+    EXPECT_EQ(q.board.SelectBestAntiCheck(GOTE, 3, replies, 0, 1, &pn, &dn, &second), 1);
+    EXPECT_EQ(pn, DFPN_INFINITE);
+    EXPECT_EQ(dn, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(hashHits, 1u);
+}
+
 TEST(CheckMateDFPN, OnlyUnpromotingChecksLeftIsDisprovedWithEmptyDP) {
     // The bishop checks from 3三 promoted or not. The promoted form is already disproved, and
     // the plain one does not count until a pawn-drop mate has been met.
