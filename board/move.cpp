@@ -22,7 +22,9 @@ constexpr int ABORT_DROP = 1819;
 constexpr int ABORT_UNDO_CAPTURE = 2007;
 constexpr int ABORT_UNDO_DROP = 2220;
 
-inline int HandMarker(int SorG) { return SorG == SENTE ? 1 : 2; }
+inline int HandMarker(int SorG) {
+    return SorG == SENTE ? 1 : 2;
+}
 
 // Lowest number of hand kind `kind` whose position is `where`; 0 when there is none.
 inline int FindNumber(const Board& board, int kind, int where) {

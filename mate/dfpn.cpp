@@ -109,8 +109,8 @@ ChildLookup scratchLookups[MAX_MOVES];
 // are never looked at (non-promotions while they are not tried) are left alone.
 inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, int side,
                                  uint32_t node, bool newExpansion, bool skipUnpromote) {
-    const bool kept = node != 0 && moves >= dfpnMoveStack &&
-                      moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+    const bool kept =
+        node != 0 && moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
     ChildLookup* children = kept ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
     if (newExpansion || !kept) {
         const uint32_t noLookup = dfpnGlobalEpoch - 1;
@@ -164,9 +164,8 @@ struct HitTally {
 
 // Replays the kept lookup of a child or makes it (attacker to move when checkTable).
 template <bool checkTable>
-inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& c,
-                                      Mochigoma hand, int side, uint32_t node,
-                                      HitTally* replayed) {
+inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& c, Mochigoma hand,
+                                      int side, uint32_t node, HitTally* replayed) {
     if (Current(c, node, side)) {
         replayed->hits += c.hits;
         replayed->superior += c.superior;
@@ -252,9 +251,9 @@ struct Selection {
     }
 };
 
-void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
-                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
-                     bool newExpansion, Selection* next);
+void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
+                     Selection* next);
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
                      Selection* next);
@@ -513,8 +512,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
-        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, false,
-                        &selection);
+        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, false, &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -529,10 +527,10 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
 
 namespace {
 
-// CalcMinDFPN, also making the next SelectBestCheck into *next when next is not null.
-void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag,
-                     Mochigoma* PP, Mochigoma* DP, int* pn, int* dn, uint32_t node,
-                     bool newExpansion, Selection* next) {
+// CalcMinDFPN; when next is not null, it is left what the next SelectBestCheck chooses from.
+void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
+                     Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
@@ -597,7 +595,8 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
     *dn = dnsum;
 }
 
-// CalcSumDFPN, also making the next SelectBestAntiCheck into *next when next is not null.
+// CalcSumDFPN; when next is not null, it is left what the next SelectBestAntiCheck chooses
+// from.
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
                      Selection* next) {
@@ -665,7 +664,8 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
         return;
     }
     if (pnsum == 0) {
-        FindExactDFPN(board.hashKey, board.Hand(side), side);  // counts the hit, as every lookup does
+        FindExactDFPN(board.hashKey, board.Hand(side),
+                      side);  // counts the hit, as every lookup does
         *PP = acc;
         *DP = HAND_NONE;
         *pn = 0;

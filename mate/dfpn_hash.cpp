@@ -241,7 +241,9 @@ void ClearTable(const TableSide& t, bool whole) {
 
 }  // namespace
 
-void NoteChangedDFPN(const DFPNVal* entry, int side) { Touch(TableOf(side), entry->Kyokumen); }
+void NoteChangedDFPN(const DFPNVal* entry, int side) {
+    Touch(TableOf(side), entry->Kyokumen);
+}
 
 void ClearHashDFPN() {
     ++dfpnGlobalEpoch;

@@ -291,8 +291,8 @@ TEST(SelectBest, ChoosesAsTheSearchDoesAndCountsItsLookups) {
     ASSERT_EQ(p.board.MakeChecks(SENTE, checks, &seen), 2);
     ClearHashDFPN();
     ZeroCounters();
-    StoreDFPN(p.board.NextKyokumen(checks[0]), p.board.handG, HAND_NONE, HAND_NONE, 3, 4, 1,
-              Te(0), GOTE);
+    StoreDFPN(p.board.NextKyokumen(checks[0]), p.board.handG, HAND_NONE, HAND_NONE, 3, 4, 1, Te(0),
+              GOTE);
     StoreDFPN(p.board.NextKyokumen(checks[1]), p.board.handG, 0, HAND_NONE, 0, DFPN_INFINITE, 1,
               Te(0), GOTE);
     int pn, dn, second;
