@@ -71,16 +71,26 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
 // and the hits it counted) is kept beside the move stack and replayed. The search and all its
 // statistics are exactly those of doing every lookup.
 struct ChildLookup {
-    uint32_t node;          // the expansion whose child `key` is (0: nothing kept)
-    uint32_t stamp, epoch;  // of the key and the tables when looked up; an old epoch: not yet
+    // The expansion whose child `key` is (low half; 0: nothing kept) and the tables' epoch
+    // when looked up (high half; an old epoch: not yet looked up).
+    uint64_t tag;
+    uint32_t stamp;  // of the key when looked up
     int32_t pn, dn;
-    int32_t depth;  // the exact entry's depth, NO_DEPTH without one
+    int32_t depth;  // the exact entry's depth, NO_DEPTH (above every ply) without one
     Kyokumen key;
     DFPNVal* entry;
-    uint32_t hits, superior;
+    uint64_t hits;  // the hits the lookup counted: hashHits in the low half, superiorHits high
 };
-constexpr int32_t NO_DEPTH = INT32_MIN;
+constexpr int32_t NO_DEPTH = INT32_MAX;
 ChildLookup childLookups[DFPN_STACK_SIZE];
+
+inline uint64_t LookupTag(uint32_t node, uint32_t epoch) {
+    return uint64_t(epoch) << 32 | node;
+}
+
+inline uint32_t NodeOf(const ChildLookup& c) {
+    return uint32_t(c.tag);
+}
 
 // Every expansion of a node (one generated move list) gets its own serial, so that a kept
 // lookup is known to be of the same child: same board, same move, same hand.
@@ -89,16 +99,25 @@ uint32_t lastExpansion = 0;
 inline uint32_t NewExpansion() {
     if (++lastExpansion == 0) {
         // After 2^32 expansions a serial comes back: forget everything kept before.
-        for (ChildLookup& c : childLookups) c.node = 0;
+        for (ChildLookup& c : childLookups) c.tag = 0;
         lastExpansion = 1;
     }
     return lastExpansion;
 }
 
-// The record holds a lookup of expansion `node` that would read the same entries again.
-inline bool Current(const ChildLookup& c, uint32_t node, int side) {
-    return c.node == node && c.epoch == dfpnGlobalEpoch && c.stamp == KeyStampDFPN(c.key, side);
-}
+// What tells, for the children of expansion `node` looked up in the table of `side`, whether a
+// record holds a lookup that would read the same entries again. Lookups store nothing, so it
+// holds through a whole pass over the children.
+struct Freshness {
+    uint64_t tag;
+    const uint32_t* stamps;
+
+    Freshness(uint32_t node, int side)
+        : tag(LookupTag(node, dfpnGlobalEpoch)), stamps(dfpnKeyStamps[side == SENTE ? 0 : 1]) {}
+
+    uint32_t Stamp(Kyokumen key) const { return stamps[uint32_t(key) & DFPN_STAMP_MASK]; }
+    bool Current(const ChildLookup& c) const { return c.tag == tag && c.stamp == Stamp(c.key); }
+};
 
 // Records for a list whose lookups are not kept (node 0, or a list off the move stack).
 ChildLookup scratchLookups[MAX_MOVES];
@@ -117,9 +136,8 @@ inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count,
         for (int i = 0; i < count; ++i) {
             if (skipUnpromote && moves[i].unpromote()) continue;
             ChildLookup& c = children[i];
-            c.node = node;
+            c.tag = LookupTag(node, noLookup);
             c.key = board.NextKyokumen(moves[i]);
-            c.epoch = noLookup;
             PrefetchDFPN(c.key, side);
         }
     }
@@ -141,9 +159,9 @@ template <bool checkTable>
 inline DFPNVal* LookupSelf(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
     const ChildLookup* c = enteredChild;
     enteredChild = nullptr;
-    if (c != nullptr && enteredFrom != 0 && c->key == key && Current(*c, enteredFrom, side)) {
-        hashHits += c->hits;
-        superiorHits += c->superior;
+    if (c != nullptr && enteredFrom != 0 && c->key == key &&
+        Freshness(enteredFrom, side).Current(*c)) {
+        CountHitsDFPN(c->hits);
         *pn = c->pn;
         *dn = c->dn;
         if (c->depth != NO_DEPTH) *depth = c->depth;
@@ -153,43 +171,38 @@ inline DFPNVal* LookupSelf(Kyokumen key, Mochigoma hand, int side, int* pn, int*
                       : LookupAntiCheckDFPN(key, hand, side, pn, dn, depth);
 }
 
-// Hits of replayed lookups, added to the counters when the tally goes out of scope.
+// Hits of the lookups a pass makes or replays, added to the counters when it goes out of scope.
 struct HitTally {
-    uint32_t hits = 0, superior = 0;
-    ~HitTally() {
-        hashHits += hits;
-        superiorHits += superior;
-    }
+    uint64_t hits = 0;
+    ~HitTally() { CountHitsDFPN(hits); }
 };
 
 // Replays the kept lookup of a child or makes it (attacker to move when checkTable).
 template <bool checkTable>
 inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& c, Mochigoma hand,
-                                      int side, uint32_t node, HitTally* replayed) {
-    if (Current(c, node, side)) {
-        replayed->hits += c.hits;
-        replayed->superior += c.superior;
+                                      int side, uint32_t node, const Freshness& fresh,
+                                      HitTally* counted) {
+    if (fresh.Current(c)) {
+        counted->hits += c.hits;
         return c;
     }
-    if (c.node != node) {  // not prepared by this expansion
-        c.node = node;
-        c.key = board.NextKyokumen(move);
-    }
+    if (NodeOf(c) != node) c.key = board.NextKyokumen(move);  // not prepared by this expansion
     c.depth = NO_DEPTH;
     if (MayHoldDFPN(c.key, side)) {
-        const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
-        c.entry = checkTable ? LookupCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
-                             : LookupAntiCheckDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
-        c.hits = hashHits - hitsBefore;
-        c.superior = superiorHits - superiorBefore;
+        const DFPNLookup r =
+            checkTable ? LookupCheckCountedDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
+                       : LookupAntiCheckCountedDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
+        c.entry = r.entry;
+        c.hits = r.hits;
     } else {
         // What either lookup gives for a key without entries.
         c.entry = nullptr;
         c.pn = c.dn = 1;
-        c.hits = c.superior = 0;
+        c.hits = 0;
     }
-    c.stamp = KeyStampDFPN(c.key, side);
-    c.epoch = dfpnGlobalEpoch;
+    c.stamp = fresh.Stamp(c.key);
+    c.tag = fresh.tag;
+    counted->hits += c.hits;
     return c;
 }
 
@@ -230,23 +243,21 @@ struct Selection {
     Choice Take() const {
         Choice normal, shallow;
         normal.index = 0;
-        uint32_t hits = 0, superior = 0;
+        uint64_t hits = 0;
         for (int i = 0; i < count; ++i) {
             if (skipUnpromote && moves[i].unpromote()) continue;
             const ChildLookup& c = children[i];
             hits += c.hits;
-            superior += c.superior;
             const bool found = c.entry != nullptr;
             const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
             const int primary = attacker ? cpn : cdn, secondary = attacker ? cdn : cpn;
-            if (!found || c.depth == NO_DEPTH || c.depth >= ply)
+            if (!found || c.depth >= ply)
                 Consider(&normal, i, primary, secondary);
             else
                 Consider(&shallow, i, primary, secondary);
             if (attacker && normal.dn == INF) break;
         }
-        hashHits += hits;
-        superiorHits += superior;
+        CountHitsDFPN(hits);
         return normal.pn == INF && shallow.index >= 0 ? shallow : normal;
     }
 };
@@ -330,7 +341,8 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         *pn = *dn = LIMIT;
         return LIMIT;
     }
-    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
+    DFPNStoreMark own;
+    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
     int mpn, sdn;
     Selection selection;
     const uint32_t node = NewExpansion();
@@ -342,13 +354,13 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         *dn = INF;
         *DP = HAND_NONE;
         AdjustPieces(PP, moves[0]);
-        StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
+        StoreAgainDFPN(own, key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
         return 0;
     }
     if (sdn == 0) {
         *pn = INF;
         *dn = 0;
-        StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
+        StoreAgainDFPN(own, key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
         return INF;
     }
     Mochigoma acc = 0;
@@ -357,7 +369,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             *pn = mpn;
             *dn = sdn;
             if (sdn == 0) *DP = acc;
-            StoreDFPN(key, hand, *PP, *DP, mpn, sdn, ply, Te(0), side);
+            StoreAgainDFPN(own, key, hand, *PP, *DP, mpn, sdn, ply, Te(0), side);
             return mpn;
         }
         if (*restNodes <= 0) return DFPN_ABORT;
@@ -385,7 +397,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             AdjustPieces(PP, move);
             *pn = 0;
             *dn = INF;
-            StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, move, side);
+            StoreAgainDFPN(own, key, hand, *PP, *DP, 0, INF, ply, move, side);
             return 0;
         }
         MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn, node,
@@ -396,7 +408,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             AdjustPieces(PP, moves[0]);
             *pn = 0;
             *dn = INF;
-            StoreDFPN(key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
+            StoreAgainDFPN(own, key, hand, *PP, HAND_NONE, 0, INF, ply, moves[0], side);
             return 0;
         }
         sdn = std::min(sdn, INF);
@@ -458,7 +470,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         *pn = *dn = LIMIT;
         return LIMIT;
     }
-    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side);
+    DFPNStoreMark own;
+    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
     int spn, mdn;
     Selection selection;
     const uint32_t node = NewExpansion();
@@ -468,13 +481,13 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         *dn = 0;
         *PP = HAND_NONE;
         AdjustPieces(DP, moves[0]);
-        StoreDFPN(key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
+        StoreAgainDFPN(own, key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
         return INF;
     }
     if (spn == 0) {
         *pn = 0;
         *dn = INF;
-        StoreDFPN(key, hand, *PP, *DP, 0, INF, ply, Te(0), side);
+        StoreAgainDFPN(own, key, hand, *PP, *DP, 0, INF, ply, Te(0), side);
         return 0;
     }
     Mochigoma acc = 0;
@@ -483,7 +496,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             *pn = spn;
             *dn = mdn;
             if (spn == 0) *PP = acc;
-            StoreDFPN(key, hand, *PP, *DP, spn, mdn, ply, Te(0), side);
+            StoreAgainDFPN(own, key, hand, *PP, *DP, spn, mdn, ply, Te(0), side);
             return spn;
         }
         if (*restNodes <= 0) return DFPN_ABORT;
@@ -509,7 +522,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             AdjustPieces(DP, move);
             *pn = INF;
             *dn = 0;
-            StoreDFPN(key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
+            StoreAgainDFPN(own, key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
         SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, false, &selection);
@@ -518,7 +531,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             AdjustPieces(DP, moves[0]);
             *pn = INF;
             *dn = 0;
-            StoreDFPN(key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
+            StoreAgainDFPN(own, key, hand, HAND_NONE, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
         spn = std::min(spn, INF);
@@ -534,35 +547,36 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
-    Mochigoma acc = 0;
     const int defender = side ^ GOTE;
     const Mochigoma defenderHand = board.Hand(defender);
     ChildLookup* children =
         ChildRecords(board, moves, count, defender, node, newExpansion, flag == 0);
-    HitTally replayed;
+    const Freshness fresh(node, defender);
+    HitTally counted;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        const ChildLookup& c =
-            LookupChild<false>(board, move, children[i], defenderHand, defender, node, &replayed);
+        const ChildLookup& c = LookupChild<false>(board, move, children[i], defenderHand, defender,
+                                                  node, fresh, &counted);
         DFPNVal* const e = c.entry;
-        const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
+        const int cpn = c.pn, cdn = c.dn;
         if (e == nullptr) {
             if (dnsum < LIMIT) dnsum += 1;
             maxdn = std::max(maxdn, 1);
             ++unresolved;
             minpn = std::min(minpn, 1);
-        } else if (depth >= ply) {
+        } else if (c.depth >= ply) {
             dnsum = dnsum < LIMIT && cdn < LIMIT ? dnsum + cdn : std::max(dnsum, cdn);
             maxdn = std::max(maxdn, cdn);
             if (cdn != 0 && cdn != INF) ++unresolved;
             minpn = std::min(minpn, cpn);
         } else {
             shdn = std::max(shdn, cdn);
-            shdepth = std::min(shdepth, depth);
+            shdepth = std::min(shdepth, c.depth);
             shpn = std::min(shpn, cpn);
         }
-        if (minpn == 0 || shpn == 0) {
+        // Only an entry proves (a lookup without one gives pn 1): minpn or shpn became 0.
+        if (cpn == 0) {
             if (e->PP != HAND_NONE) *PP = e->PP;
             *DP = HAND_NONE;
             std::swap(moves[0], moves[i]);
@@ -571,8 +585,6 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
             *dn = INF;
             return;
         }
-        if (acc != HAND_NONE && dnsum == 0 && shdn == 0)
-            acc = e->DP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->DP);
     }
     if (next != nullptr) *next = Selection{children, moves, count, ply, flag == 0};
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
@@ -584,6 +596,13 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
         return;
     }
     if (dnsum == 0) {
+        // Every child is disproved by its entry: their disproof pieces, combined.
+        Mochigoma acc = 0;
+        for (int i = 0; i < count && acc != HAND_NONE; ++i) {
+            if (moves[i].unpromote() && flag == 0) continue;
+            const Mochigoma dp = children[i].entry->DP;
+            acc = dp == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, dp);
+        }
         *PP = HAND_NONE;
         *DP = acc;
         *pn = minpn;
@@ -603,19 +622,19 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
-    Mochigoma acc = 0;
     int previousTo = 0;
     const int attacker = side ^ GOTE;
     const Mochigoma attackerHand = board.Hand(attacker);
     ChildLookup* children = ChildRecords(board, moves, count, attacker, node, newExpansion, false);
-    HitTally replayed;
+    const Freshness fresh(node, attacker);
+    HitTally counted;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         const int to = move.to();
-        const ChildLookup& c =
-            LookupChild<true>(board, move, children[i], attackerHand, attacker, node, &replayed);
+        const ChildLookup& c = LookupChild<true>(board, move, children[i], attackerHand, attacker,
+                                                 node, fresh, &counted);
         DFPNVal* const e = c.entry;
-        const int cpn = c.pn, cdn = c.dn, depth = c.depth == NO_DEPTH ? ply : c.depth;
+        const int cpn = c.pn, cdn = c.dn;
         // Interpositions of different pieces on one square come together and count once.
         const bool sameSquare = to == previousTo && board.ban[to] == EMPTY;
         if (e == nullptr) {
@@ -624,7 +643,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             maxpn = std::max(maxpn, 1);
             ++unresolved;
             if (sameSquare) ++same;
-        } else if (depth >= ply) {
+        } else if (c.depth >= ply) {
             pnsum = pnsum < LIMIT && cpn < LIMIT ? pnsum + cpn : std::max(pnsum, cpn);
             maxpn = std::max(maxpn, cpn);
             if (cpn != 0 && cpn != INF) {
@@ -634,10 +653,11 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             mindn = std::min(mindn, cdn);
         } else {
             shpn = std::max(shpn, cpn);
-            shdepth = std::min(shdepth, depth);
+            shdepth = std::min(shdepth, c.depth);
             shdn = std::min(shdn, cdn);
         }
-        if (mindn == 0 || shdn == 0) {
+        // Only an entry disproves (a lookup without one gives dn 1): mindn or shdn became 0.
+        if (cdn == 0) {
             if (e->DP != HAND_NONE) *DP = e->DP;
             *PP = HAND_NONE;
             std::swap(moves[0], moves[i]);
@@ -647,8 +667,6 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             return;
         }
         previousTo = to;
-        if (acc != HAND_NONE && pnsum == 0 && shpn == 0)
-            acc = e->PP == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, e->PP);
     }
     if (next != nullptr) *next = Selection{children, moves, count, ply, false};
     if (pnsum != 0 && pnsum < LIMIT) {
@@ -666,6 +684,12 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     if (pnsum == 0) {
         FindExactDFPN(board.hashKey, board.Hand(side),
                       side);  // counts the hit, as every lookup does
+        // Every child is proved by its entry: their proof pieces, combined.
+        Mochigoma acc = 0;
+        for (int i = 0; i < count && acc != HAND_NONE; ++i) {
+            const Mochigoma pp = children[i].entry->PP;
+            acc = pp == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, pp);
+        }
         *PP = acc;
         *DP = HAND_NONE;
         *pn = 0;
@@ -698,16 +722,15 @@ Choice SelectAfresh(const Board& board, int childSide, int count, const Te* move
                     bool skipUnpromote, int ply) {
     ChildLookup* children = ChildRecords(board, moves, count, childSide, 0, true, skipUnpromote);
     const Mochigoma hand = board.Hand(childSide);
-    const uint32_t hitsBefore = hashHits, superiorBefore = superiorHits;
     {
-        HitTally none;  // every lookup is fresh
+        HitTally uncounted;  // the selection counts the hits of the lookups it considers
+        const Freshness fresh(0, childSide);
         for (int i = 0; i < count; ++i)
             if (!skipUnpromote || !moves[i].unpromote())
-                LookupChild<!attacker>(board, moves[i], children[i], hand, childSide, 0, &none);
+                LookupChild<!attacker>(board, moves[i], children[i], hand, childSide, 0, fresh,
+                                       &uncounted);
+        uncounted.hits = 0;
     }
-    // The selection counts the hits of the lookups it considers, up to its stop.
-    hashHits = hitsBefore;
-    superiorHits = superiorBefore;
     return Selection{children, moves, count, ply, skipUnpromote}.Take<attacker>();
 }
 

@@ -169,8 +169,9 @@ void ReportFullHead(const DFPNVal* table, Kyokumen key, Mochigoma hand, Mochigom
 }
 
 // The key already has its head at slot x: update its entry of this hand or chain a new one.
-void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP,
-                  int pn, int dn, int depth, Te bestTe) {
+// Returns the entry of this hand, or nullptr when the table had no room.
+DFPNVal* StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma PP,
+                      Mochigoma DP, int pn, int dn, int depth, Te bestTe) {
     // A replacement may have left an entry of another key inside the chain; it is walked past
     // and never taken for this position's entry.
     DFPNVal* t = &table[x];
@@ -184,7 +185,7 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
         t->pn = pn;
         t->dn = dn;
         t->BestTe = bestTe;
-        return;
+        return t;
     }
 
     const uint64_t* used = SideOf(table).used;
@@ -199,19 +200,21 @@ void StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochigoma
             SetSlotKey(table, y, tailKey);
             *y = *t;
             WriteEntry(table, t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
+            return t;
         } else {
             WriteEntry(table, y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
             // The tail may be another key's entry left by a replacement: its link is read by
             // the walks of other chains too.
             if (t->Kyokumen != key) ++dfpnGlobalEpoch;
             t->NextEntry = yIndex;
+            return y;
         }
-        return;
     }
 
     if (hashOverflows == 0)
         Print("OVER MAX(%6.4fs), tsume_nodes=%d\n", ElapsedSeconds(), int(tsume_nodes));
     ++hashOverflows;
+    return nullptr;
 }
 
 }  // namespace
@@ -277,83 +280,103 @@ DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side) {
     return nullptr;
 }
 
-DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+DFPNLookup LookupCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
+                                  int* depth) {
     DFPNVal* table = TableOf(side);
     int rpn = -1, rdn = -1;
     DFPNVal* result = nullptr;
+    uint64_t hits = 0;
     for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
         DFPNVal* e = &table[x];
         if (e->Kyokumen != key) continue;
         if (e->Mochigoma == hand) {
-            ++hashHits;
+            hits += HIT;
             *depth = e->depth;
-            if (e->pn == 0) return Proved(e, pn, dn);
-            if (e->dn == 0) return Disproved(e, pn, dn);
+            if (e->pn == 0) return {Proved(e, pn, dn), hits};
+            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
             rpn = e->pn;
             rdn = Max(rdn, e->dn);
             result = e;
         } else if (HandCovers(hand, e->Mochigoma) || (e->pn == 0 && CoversSet(hand, e->PP))) {
             // At least the stored attacker's hand, or at least what its proof needed.
-            ++hashHits;
-            ++superiorHits;
-            if (e->pn == 0) return Proved(e, pn, dn);
+            hits += SUPERIOR_HIT;
+            if (e->pn == 0) return {Proved(e, pn, dn), hits};
             if (e->dn < DFPN_LIMIT) rdn = Max(rdn, e->dn);
         } else if (HandCovers(e->Mochigoma, hand)) {
             // The stored attacker had at least as much and failed. Disproof pieces describe the
             // defender's hand, so they cannot be compared with the attacker's hand here.
-            ++hashHits;
-            ++superiorHits;
-            if (e->dn == 0) return Disproved(e, pn, dn);
+            hits += SUPERIOR_HIT;
+            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
         }
     }
     if (rpn < 0) rpn = 1;
     if (result == nullptr && rdn <= 0) rdn = 1;
     *pn = rpn;
     *dn = rdn;
-    return result;
+    return {result, hits};
 }
 
-DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+DFPNLookup LookupAntiCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
+                                      int* depth) {
     DFPNVal* table = TableOf(side);
     int rpn = -1, rdn = -1;
     DFPNVal* result = nullptr;
+    uint64_t hits = 0;
     for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
         DFPNVal* e = &table[x];
         if (e->Kyokumen != key) continue;
         if (e->Mochigoma == hand) {
-            ++hashHits;
+            hits += HIT;
             *depth = e->depth;
-            if (e->pn == 0) return Proved(e, pn, dn);
+            if (e->pn == 0) return {Proved(e, pn, dn), hits};
             // A disproved exact entry shows as dn 0 after the walk.
             rpn = Max(rpn, e->pn);
             rdn = e->dn;
             result = e;
         } else if (HandCovers(e->Mochigoma, hand)) {
             // The stored defender had at least as much and was mated.
-            ++hashHits;
-            ++superiorHits;
-            if (e->pn == 0) return Proved(e, pn, dn);
+            hits += SUPERIOR_HIT;
+            if (e->pn == 0) return {Proved(e, pn, dn), hits};
         } else if (HandCovers(hand, e->Mochigoma)) {
-            ++hashHits;
-            ++superiorHits;
-            if (e->dn == 0) return Disproved(e, pn, dn);
+            hits += SUPERIOR_HIT;
+            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
         }
     }
     if (result == nullptr && rpn <= 0) rpn = 1;
     if (rdn < 0) rdn = 1;
     *pn = rpn;
     *dn = rdn;
-    return result;
+    return {result, hits};
 }
 
-void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
-               Te bestTe, int side) {
-    // A proved result should carry proof pieces and only a proved one; the same for disproof.
+DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+    const DFPNLookup r = LookupCheckCountedDFPN(key, hand, side, pn, dn, depth);
+    CountHitsDFPN(r.hits);
+    return r.entry;
+}
+
+DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
+    const DFPNLookup r = LookupAntiCheckCountedDFPN(key, hand, side, pn, dn, depth);
+    CountHitsDFPN(r.hits);
+    return r.entry;
+}
+
+namespace {
+
+// A proved result should carry proof pieces and only a proved one; the same for disproof.
+inline void CheckConsistency(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
+                             int dn, int depth, int side) {
     if (dfpnConsistencyReport && (PP == HAND_NONE) == (pn == 0))
         ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
     if (dfpnConsistencyReport && (DP == HAND_NONE) == (dn == 0))
         ReportInconsistentStore(key, hand, PP, DP, pn, dn, depth, side);
+}
 
+// Stores one result; returns the entry of this key and hand when the head search found or
+// made its chain, with the collisions it counted.
+DFPNVal* Store(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side, int* collisions) {
+    CheckConsistency(key, hand, PP, DP, pn, dn, depth, side);
     DFPNVal* table = TableOf(side);
     const TableSide t = SideOf(table);
     // Only slots with their home bit set can hold this key; the used bits tell empty slots.
@@ -363,11 +386,12 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
         DFPNVal* e = &table[x];
         if (!Used(t.used, x)) {
             WriteEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
-            return;
+            *collisions = i;
+            return e;
         }
         if (((home >> i) & 1) != 0 && e->Kyokumen == key) {
-            StoreInChain(table, int(x), key, hand, PP, DP, pn, dn, depth, bestTe);
-            return;
+            *collisions = i;
+            return StoreInChain(table, int(x), key, hand, PP, DP, pn, dn, depth, bestTe);
         }
         ++hashCollisions;
     }
@@ -381,14 +405,34 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
             WriteEntry(table, r, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             ++hashReplacements;
             ++dfpnGlobalEpoch;  // the replaced entry may sit inside other keys' chains
-            return;
+            return nullptr;
         }
     }
 
     if (dfpnFullTableStores == 0) ReportFullHead(table, key, hand, PP, DP, pn, dn, depth, side);
     ++dfpnFullTableStores;
     ++hashOverflows;
+    return nullptr;
 }
+
+}  // namespace
+
+void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side) {
+    int collisions;
+    Store(key, hand, PP, DP, pn, dn, depth, bestTe, side, &collisions);
+}
+
+void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side, DFPNStoreMark* mark) {
+    int collisions = 0;
+    mark->entry = Store(key, hand, PP, DP, pn, dn, depth, bestTe, side, &collisions);
+    if (key == 0) mark->entry = nullptr;  // stamps do not follow key 0, which no search meets
+    mark->collisions = uint32_t(collisions);
+    mark->stamp = KeyStampDFPN(key, side);
+    mark->epoch = dfpnGlobalEpoch;
+}
+
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "mate/counters.h"
 #include "mate/mate.h"
 
 // Ten 32-bit words. Key 0 marks an empty slot, so a position with key 0 is never found.
@@ -50,9 +51,39 @@ DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side);
 DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
 DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
 
+// The same lookups, leaving the counting of their hits to the caller: the search keeps them
+// with its record of the lookup. Hits are packed, hashHits in the low half and superiorHits in
+// the high half; a superiority hit counts in both.
+constexpr uint64_t HIT = 1, SUPERIOR_HIT = HIT | uint64_t(1) << 32;
+struct DFPNLookup {
+    DFPNVal* entry;
+    uint64_t hits;
+};
+DFPNLookup LookupCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
+                                  int* depth);
+DFPNLookup LookupAntiCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
+                                      int* depth);
+// Adds packed hits to the counters. A search pass adds up fewer than 2^32 hits, so the halves
+// never carry into each other.
+inline void CountHitsDFPN(uint64_t hits) {
+    hashHits += uint32_t(hits);
+    superiorHits += uint32_t(hits >> 32);
+}
+
 // Stores one result. A full table drops it (counted in hashOverflows).
 void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
                Te bestTe, int side);
+
+// A search node stores its position when it starts and again when it returns. The first store
+// leaves a mark: where the entry is, the collisions its head search counted, and the stamp and
+// epoch after it. While they have not moved, a store of the same key and hand would walk the
+// same way to the same entry, so StoreAgainDFPN updates it in place, with the same counts.
+struct DFPNStoreMark {
+    DFPNVal* entry;  // nullptr: the store found no place
+    uint32_t collisions, stamp, epoch;
+};
+void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
+               Te bestTe, int side, DFPNStoreMark* mark);
 
 // What a lookup reads can only have changed when the stamp of its key (per side) or the global
 // epoch moved since: every store touches the stamps of the keys whose chains it changes, and
@@ -66,6 +97,29 @@ extern uint32_t dfpnKeyStamps[2][DFPN_STAMP_MASK + 1];
 inline uint32_t KeyStampDFPN(Kyokumen key, int side) {
     return dfpnKeyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
 }
+// The same as StoreDFPN of the marked key and hand. A store that is to report an inconsistent
+// result goes the long way.
+inline void StoreAgainDFPN(const DFPNStoreMark& mark, Kyokumen key, Mochigoma hand, Mochigoma PP,
+                           Mochigoma DP, int pn, int dn, int depth, Te bestTe, int side) {
+    uint32_t& stamp = dfpnKeyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+    const bool reports =
+        dfpnConsistencyReport && ((PP == HAND_NONE) == (pn == 0) || (DP == HAND_NONE) == (dn == 0));
+    if (mark.entry == nullptr || mark.epoch != dfpnGlobalEpoch || mark.stamp != stamp || reports) {
+        StoreDFPN(key, hand, PP, DP, pn, dn, depth, bestTe, side);
+        return;
+    }
+    // Nothing on the way to the entry changed: the head search would count the same
+    // collisions and the chain walk would end on the same entry, updated in place.
+    hashCollisions += mark.collisions;
+    ++stamp;
+    DFPNVal* e = mark.entry;
+    e->PP = PP;
+    e->DP = DP;
+    e->pn = pn;
+    e->dn = dn;
+    e->BestTe = bestTe;
+}
+
 // For a caller that changes an entry's fields itself (the search lowers depths).
 void NoteChangedDFPN(const DFPNVal* entry, int side);
 
