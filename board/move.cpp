@@ -74,8 +74,8 @@ inline void SetLinePin(Board& board, int s) {
 // line bits without a walk per line. The same as the line walks followed by ClearPin/SetPin
 // per line: each cell lies on one line of the king only.
 struct KingLineCells {
-    uint8_t cell[32] = {};  // line 0 from the king outwards, then line 1, ...
-    uint8_t line[32] = {};  // the line of each cell
+    uint8_t cell[32] = {};      // line 0 from the king outwards, then line 1, ...
+    uint8_t lineByte[32] = {};  // the king-line byte of each cell: bit i for line i
     uint8_t count = 0;
 };
 
@@ -95,7 +95,7 @@ struct KingLineTable {
             for (int i = 0; i < 8; ++i)
                 for (int p = sq + away[i]; OnBoard(p); p += away[i]) {
                     k.cell[k.count] = uint8_t(p);
-                    k.line[k.count] = uint8_t(i);
+                    k.lineByte[k.count] = uint8_t(1u << i);
                     ++k.count;
                 }
         }
@@ -107,6 +107,17 @@ template <int side>
 inline void ClearKingLinesAndPins(Board& board, int king) {
     KikiArray& own = board.Kiki(side);
     const KingLineCells& lines = kingLines.of[king];
+    if (board.KingSquare(side ^ GOTE) == 0) {
+        // Without an opposing king no opposing piece is pinned: every pin on the lines is ours
+        // or the 0 of an empty cell.
+#pragma GCC unroll 4
+        for (int j = 0; j < lines.count; ++j) {
+            const int p = lines.cell[j];
+            own[p] &= ~KIKI_KINGLINE_MASK;
+            board.pin[p] = 0;
+        }
+        return;
+    }
     for (int j = 0; j < lines.count; ++j) {
         const int p = lines.cell[j];
         own[p] &= ~KIKI_KINGLINE_MASK;
@@ -117,13 +128,46 @@ inline void ClearKingLinesAndPins(Board& board, int king) {
     }
 }
 
+// The line of the king (1 + its index; 0 for none) on which a square lies, by the square
+// minus the king's square: on the board that difference names one line and one distance.
+struct LineByOffset {
+    static constexpr int MAX_OFFSET = 8 * 17;
+    uint8_t line[2 * MAX_OFFSET + 1] = {};
+    constexpr LineByOffset() {
+        constexpr int away[8] = {+1, -1, +16, -16, +17, -15, +15, -17};  // as in KingLineTable
+        for (int i = 0; i < 8; ++i)
+            for (int m = 1; m <= 8; ++m) line[MAX_OFFSET + m * away[i]] = uint8_t(i + 1);
+    }
+    int operator()(int offset) const { return line[MAX_OFFSET + offset]; }
+};
+constexpr LineByOffset lineByOffset;
+
+// The lines of the king of `side` that can hold a pin: a piece there is pinned only when an
+// opposing ray runs along the line toward the king, so an opposing rook, bishop or lance (or
+// their promotions) whose ray points that way stands further out on it. Other lines need no
+// walk: their nearest piece keeps pin 0.
+template <int side>
+inline uint32_t PinnableLines(const Board& board, int king) {
+    static constexpr uint8_t sliders[8] = {3, 4, 5, 6, 19, 20, 21, 22};  // rook, bishop, lance numbers
+    uint32_t lines = 0;
+    for (const int n : sliders) {
+        const int sq = board.knpos[n], code = board.knkind[n];
+        if (sq <= 16 || (code & GOTE_BIT) == side) continue;
+        const int line = lineByOffset(sq - king);
+        if (line != 0) lines |= (PieceKikiPattern[code] >> 16) & (1u << (line - 1));
+    }
+    return lines;
+}
+
 template <int side>
 inline void SetKingLinesAndPins(Board& board, int king) {
     KikiArray& own = board.Kiki(side);
     const KikiArray& opponent = board.Kiki(side ^ GOTE);
     const KingLineCells& lines = kingLines.of[king];
-    for (int j = 0; j < lines.count; ++j) own[lines.cell[j]] |= 1u << (24 + lines.line[j]);
-    for (int i = 0; i < 8; ++i) {
+#pragma GCC unroll 4
+    for (int j = 0; j < lines.count; ++j) own[lines.cell[j]] |= uint32_t(lines.lineByte[j]) << 24;
+    for (uint32_t pinnable = PinnableLines<side>(board, king); pinnable; pinnable &= pinnable - 1) {
+        const int i = __builtin_ctz(pinnable);
         const int away = -StepTable[i];
         const int p = board.FirstOccupied(king, away);
         const int code = board.ban[p];
