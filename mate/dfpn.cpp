@@ -177,21 +177,29 @@ struct HitTally {
     ~HitTally() { CountHitsDFPN(hits); }
 };
 
-// Replays the kept lookup of a child or makes it (attacker to move when checkTable).
+// What a pass over the children of one expansion needs to look one of them up afresh.
+struct ChildPass {
+    const Board* board;
+    Mochigoma hand;  // of the side to move in the children
+    int side;        // to move in the children
+    uint32_t node;
+    Freshness fresh;
+
+    ChildPass(const Board& b, int childSide, uint32_t expansion)
+        : board(&b), hand(b.Hand(childSide)), side(childSide), node(expansion),
+          fresh(expansion, childSide) {}
+};
+
+// Looks a child up (attacker to move when checkTable) into its record.
 template <bool checkTable>
-inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& c, Mochigoma hand,
-                                      int side, uint32_t node, const Freshness& fresh,
-                                      HitTally* counted) {
-    if (fresh.Current(c)) {
-        counted->hits += c.hits;
-        return c;
-    }
-    if (NodeOf(c) != node) c.key = board.NextKyokumen(move);  // not prepared by this expansion
+inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
+    if (NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);  // not prepared yet
     c.depth = NO_DEPTH;
-    if (MayHoldDFPN(c.key, side)) {
+    if (MayHoldDFPN(c.key, pass.side)) {
         const DFPNLookup r =
-            checkTable ? LookupCheckCountedDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth)
-                       : LookupAntiCheckCountedDFPN(c.key, hand, side, &c.pn, &c.dn, &c.depth);
+            checkTable
+                ? LookupCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth)
+                : LookupAntiCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth);
         c.entry = r.entry;
         c.hits = r.hits;
     } else {
@@ -200,8 +208,15 @@ inline const ChildLookup& LookupChild(const Board& board, Te move, ChildLookup& 
         c.pn = c.dn = 1;
         c.hits = 0;
     }
-    c.stamp = fresh.Stamp(c.key);
-    c.tag = fresh.tag;
+    c.stamp = pass.fresh.Stamp(c.key);
+    c.tag = pass.fresh.tag;
+}
+
+// Replays the kept lookup of a child or makes it, and counts its hits.
+template <bool checkTable>
+inline const ChildLookup& LookupChild(const ChildPass& pass, Te move, ChildLookup& c,
+                                      HitTally* counted) {
+    if (!pass.fresh.Current(c)) LookupAfresh<checkTable>(pass, move, c);
     counted->hits += c.hits;
     return c;
 }
@@ -548,16 +563,14 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     const int defender = side ^ GOTE;
-    const Mochigoma defenderHand = board.Hand(defender);
     ChildLookup* children =
         ChildRecords(board, moves, count, defender, node, newExpansion, flag == 0);
-    const Freshness fresh(node, defender);
+    const ChildPass pass(board, defender, node);
     HitTally counted;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        const ChildLookup& c = LookupChild<false>(board, move, children[i], defenderHand, defender,
-                                                  node, fresh, &counted);
+        const ChildLookup& c = LookupChild<false>(pass, move, children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
         if (e == nullptr) {
@@ -565,7 +578,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
             maxdn = std::max(maxdn, 1);
             ++unresolved;
             minpn = std::min(minpn, 1);
-        } else if (c.depth >= ply) {
+        } else if (__builtin_expect(c.depth >= ply, 1)) {
             dnsum = dnsum < LIMIT && cdn < LIMIT ? dnsum + cdn : std::max(dnsum, cdn);
             maxdn = std::max(maxdn, cdn);
             if (cdn != 0 && cdn != INF) ++unresolved;
@@ -622,33 +635,31 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
-    int previousTo = 0;
     const int attacker = side ^ GOTE;
-    const Mochigoma attackerHand = board.Hand(attacker);
     ChildLookup* children = ChildRecords(board, moves, count, attacker, node, newExpansion, false);
-    const Freshness fresh(node, attacker);
+    const ChildPass pass(board, attacker, node);
     HitTally counted;
+    // Interpositions of different pieces on one square come together and count once.
+    auto sameSquare = [&](int i) {
+        const int to = moves[i].to();
+        return i > 0 && moves[i - 1].to() == to && board.ban[to] == EMPTY;
+    };
     for (int i = 0; i < count; ++i) {
-        const Te move = moves[i];
-        const int to = move.to();
-        const ChildLookup& c = LookupChild<true>(board, move, children[i], attackerHand, attacker,
-                                                 node, fresh, &counted);
+        const ChildLookup& c = LookupChild<true>(pass, moves[i], children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
-        // Interpositions of different pieces on one square come together and count once.
-        const bool sameSquare = to == previousTo && board.ban[to] == EMPTY;
         if (e == nullptr) {
             if (pnsum < LIMIT) pnsum += 1;
             mindn = std::min(mindn, 1);
             maxpn = std::max(maxpn, 1);
             ++unresolved;
-            if (sameSquare) ++same;
-        } else if (c.depth >= ply) {
+            if (sameSquare(i)) ++same;
+        } else if (__builtin_expect(c.depth >= ply, 1)) {
             pnsum = pnsum < LIMIT && cpn < LIMIT ? pnsum + cpn : std::max(pnsum, cpn);
             maxpn = std::max(maxpn, cpn);
             if (cpn != 0 && cpn != INF) {
                 ++unresolved;
-                if (sameSquare) ++same;
+                if (sameSquare(i)) ++same;
             }
             mindn = std::min(mindn, cdn);
         } else {
@@ -666,7 +677,6 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             *dn = 0;
             return;
         }
-        previousTo = to;
     }
     if (next != nullptr) *next = Selection{children, moves, count, ply, false};
     if (pnsum != 0 && pnsum < LIMIT) {
@@ -721,14 +731,12 @@ template <bool attacker>
 Choice SelectAfresh(const Board& board, int childSide, int count, const Te* moves,
                     bool skipUnpromote, int ply) {
     ChildLookup* children = ChildRecords(board, moves, count, childSide, 0, true, skipUnpromote);
-    const Mochigoma hand = board.Hand(childSide);
     {
         HitTally uncounted;  // the selection counts the hits of the lookups it considers
-        const Freshness fresh(0, childSide);
+        const ChildPass pass(board, childSide, 0);
         for (int i = 0; i < count; ++i)
             if (!skipUnpromote || !moves[i].unpromote())
-                LookupChild<!attacker>(board, moves[i], children[i], hand, childSide, 0, fresh,
-                                       &uncounted);
+                LookupChild<!attacker>(pass, moves[i], children[i], &uncounted);
         uncounted.hits = 0;
     }
     return Selection{children, moves, count, ply, skipUnpromote}.Take<attacker>();
