@@ -66,7 +66,7 @@ constexpr NearCheckRecord NearCheckTable[31] = {
     {-34, 1, {{-17, S | D, 0}}},
 };
 
-inline bool IsOwn(int code, int side) {
+constexpr bool IsOwn(int code, int side) {
     return code != EMPTY && code != WALL && (code & GOTE_BIT) == side;
 }
 inline bool IsEnemy(int code, int side) {
@@ -128,6 +128,16 @@ struct RecordKindSets {
 };
 constexpr RecordKindSets NearCheckKinds;
 
+// Per cell code: 1 when it holds a piece of `side`, so that gathering the origins is a table
+// read per record instead of a test and a branch.
+template <int side>
+struct OwnCells {
+    uint8_t own[256] = {};
+    constexpr OwnCells() {
+        for (int code = 0; code < 256; ++code) own[code] = IsOwn(code, side) ? 1 : 0;
+    }
+};
+
 // The NearCheckTable pass. The origins holding own pieces are gathered first into one bit per
 // record, without branches, and only those records are then visited in table order.
 template <int side>
@@ -136,10 +146,11 @@ void NearChecks(const Board& board, int* count, Te* moves) {
     constexpr int records = NEAR_CHECK_RECORDS;
     static_assert(records <= 32, "one bit per record");
     const int king = board.KingSquare(side ^ GOTE);
+    static constexpr OwnCells<side> ownCells;
     uint32_t occupied = 0;
 #pragma GCC unroll 32
     for (int r = 0; r < records; ++r)
-        occupied |= uint32_t(IsOwn(board.ban[king + sign * NearCheckTable[r].from], side)) << r;
+        occupied |= uint32_t(ownCells.own[board.ban[king + sign * NearCheckTable[r].from]]) << r;
     for (; occupied; occupied &= occupied - 1) {
         const int r = __builtin_ctz(occupied);
         const NearCheckRecord& record = NearCheckTable[r];
