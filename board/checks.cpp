@@ -199,11 +199,17 @@ int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
     }
     int count = 0;
     GenMoveChecks(side, &count, moves);
-    int kept = count > 0 ? 1 : 0;
-    for (int i = 1; i < count; ++i) {
-        uint32_t id = moves[i].Id();
+    // Duplicates share a destination: a move to a square no kept move goes to is new.
+    uint64_t destinations[BAN_SIZE / 64] = {};
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t id = moves[i].Id();
+        const int to = moves[i].to();
+        const uint64_t bit = uint64_t(1) << (to & 63);
         bool seen = false;
-        for (int j = 0; j < kept && !seen; ++j) seen = moves[j].Id() == id;
+        if (destinations[to >> 6] & bit)
+            for (int j = 0; j < kept && !seen; ++j) seen = moves[j].Id() == id;
+        destinations[to >> 6] |= bit;
         if (!seen) moves[kept++] = moves[i];
     }
     count = kept;

@@ -131,13 +131,16 @@ Te* KingMoves(const Board& b, Te* p, int excludeLine) {
     int x = Abs(excludeLine);
     const KikiArray& opponent = b.Kiki(side ^ GOTE);
     uint32_t base = (uint32_t(k) << 8) | (uint32_t(side | OU) << PIECE_SHIFT);
+    // Every neighbour is written and kept by advancing past it: which ones are legal cannot
+    // be predicted, and the list always has room for one more.
+#pragma GCC unroll 8
     for (int offset : KingOrder) {
-        if (Abs(offset) == x) continue;
-        int to = k + offset;
-        int capture = b.ban[to];
-        if (IsOwnOrWall<side>(capture)) continue;
-        if (opponent[to] & KIKI_ATTACK_MASK) continue;
-        *p++ = Te(base | uint32_t(to) | (uint32_t(capture) << CAPTURE_SHIFT));
+        const int to = k + offset;
+        const int capture = b.ban[to];
+        const bool legal = (Abs(offset) != x) & !IsOwnOrWall<side>(capture) &
+                           ((opponent[to] & KIKI_ATTACK_MASK) == 0);
+        *p = Te(base | uint32_t(to) | (uint32_t(capture) << CAPTURE_SHIFT));
+        p += legal;
     }
     return p;
 }

@@ -119,7 +119,7 @@ struct Freshness {
     bool Current(const ChildLookup& c) const { return c.tag == tag && c.stamp == Stamp(c.key); }
 };
 
-// Records for a list whose lookups are not kept (node 0, or a list off the move stack).
+// Records for a list whose lookups are not kept (node 0: a list outside the search).
 ChildLookup scratchLookups[MAX_MOVES];
 
 // The children's records of expansion `node`, or scratch records when nothing is kept. A new
@@ -128,8 +128,8 @@ ChildLookup scratchLookups[MAX_MOVES];
 // are never looked at (non-promotions while they are not tried) are left alone.
 inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, int side,
                                  uint32_t node, bool newExpansion, bool skipUnpromote) {
-    const bool kept =
-        node != 0 && moves >= dfpnMoveStack && moves + count <= dfpnMoveStack + DFPN_STACK_SIZE;
+    // The search's lists lie on the move stack, with room for the longest (StackHasRoom).
+    const bool kept = node != 0;
     ChildLookup* children = kept ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
     if (newExpansion || !kept) {
         const uint32_t noLookup = dfpnGlobalEpoch - 1;
