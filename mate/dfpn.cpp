@@ -149,9 +149,12 @@ inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count,
 const ChildLookup* enteredChild = nullptr;
 uint32_t enteredFrom = 0;  // the parent's expansion
 
-inline void EnterChild(const Te* moves, int i, uint32_t node) {
+// Before the move is made: the child's own store will read its home and head slot, which
+// are loaded meanwhile (its parent's preparation loads them only for occupied homes).
+inline void EnterChild(const Te* moves, int i, uint32_t node, int childSide) {
     enteredChild = &childLookups[moves - dfpnMoveStack + i];
     enteredFrom = node;
+    PrefetchEntryDFPN(enteredChild->key, childSide);
 }
 
 // A node's lookup of itself: the kept one its parent made when still current, else a new one.
@@ -399,9 +402,9 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             childDn = sdn >= LIMIT ? std::min(thdn, bdn) : std::max(thdn, bdn);
         int childPn = std::min(thpn, pn2 + 1);
         const Te move = moves[i];
+        EnterChild(moves, i, node, side ^ GOTE);
         Move(side, move);
         Mochigoma childDP = *DP;
-        EnterChild(moves, i, node);
         AntiCheckMateDFPN(side ^ GOTE, ply + 1, maxPly, PP, &childDP, &childPn, &childDn, moves + n,
                           dropMateSeen, restNodes);
         UndoMove(side, move);
@@ -526,10 +529,10 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             childPn = spn >= LIMIT ? std::min(thpn, bpn) : std::max(thpn, bpn);
         int childDn = std::min(thdn, dn2 + 1);
         const Te move = moves[i];
+        EnterChild(moves, i, node, side ^ GOTE);
         Move(side, move);
         Mochigoma childPP = *PP;
         Te unused(0);
-        EnterChild(moves, i, node);
         CheckMateDFPN(side ^ GOTE, ply + 1, maxPly, &childPP, DP, &childPn, &childDn, moves + n,
                       &unused, dropMateSeen, restNodes);
         UndoMove(side, move);

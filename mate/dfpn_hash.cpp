@@ -31,6 +31,7 @@ struct TableSide {
     DFPNVal* table;
     uint64_t* used;
     uint16_t* homes;
+    uint64_t* occupiedHomes;
     uint32_t* filled;
     uint32_t* filledCount;
 };
@@ -38,6 +39,7 @@ struct TableSide {
 }  // namespace
 
 uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
+uint64_t occupiedHomesS[DFPN_TABLE_SIZE / 64], occupiedHomesG[DFPN_TABLE_SIZE / 64];
 
 namespace {
 
@@ -50,8 +52,9 @@ inline DFPNVal* TableOf(int side) {
 }
 
 inline TableSide SideOf(const DFPNVal* table) {
-    return table == HashS ? TableSide{HashS, usedS, homesS, filledS, &filledCountS}
-                          : TableSide{HashG, usedG, homesG, filledG, &filledCountG};
+    return table == HashS
+               ? TableSide{HashS, usedS, homesS, occupiedHomesS, filledS, &filledCountS}
+               : TableSide{HashG, usedG, homesG, occupiedHomesG, filledG, &filledCountG};
 }
 
 inline bool Used(const uint64_t* used, uint32_t x) {
@@ -93,8 +96,16 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
     Touch(table, e->Kyokumen);
     Touch(table, key);
-    if (e->Kyokumen != 0) t.homes[uint32_t(e->Kyokumen) & INDEX_MASK] &= ~HomeBit(e->Kyokumen, x);
-    if (key != 0) t.homes[uint32_t(key) & INDEX_MASK] |= HomeBit(key, x);
+    if (e->Kyokumen != 0) {
+        const uint32_t h = uint32_t(e->Kyokumen) & INDEX_MASK;
+        t.homes[h] &= ~HomeBit(e->Kyokumen, x);
+        if (t.homes[h] == 0) t.occupiedHomes[h >> 6] &= ~(uint64_t(1) << (h & 63));
+    }
+    if (key != 0) {
+        const uint32_t h = uint32_t(key) & INDEX_MASK;
+        t.homes[h] |= HomeBit(key, x);
+        if (t.homes[h] != 0) t.occupiedHomes[h >> 6] |= uint64_t(1) << (h & 63);
+    }
     e->Kyokumen = key;
     if (key != 0)
         t.used[x >> 6] |= uint64_t(1) << (x & 63);
@@ -229,12 +240,15 @@ void ClearTable(const TableSide& t, bool whole) {
         std::memset(t.table, 0, sizeof(DFPNTbl));
         std::memset(t.used, 0, DFPN_TABLE_SIZE / 8);
         std::memset(t.homes, 0, DFPN_TABLE_SIZE * sizeof(uint16_t));
+        std::memset(t.occupiedHomes, 0, DFPN_TABLE_SIZE / 8);
     } else {
         // Every set home bit belongs to a filled slot's key and every used bit to a filled
         // slot, so whole words of them can be zeroed.
         for (uint32_t i = 0; i < *t.filledCount; ++i) {
             DFPNVal& e = t.table[t.filled[i]];
-            t.homes[uint32_t(e.Kyokumen) & INDEX_MASK] = 0;
+            const uint32_t h = uint32_t(e.Kyokumen) & INDEX_MASK;
+            t.homes[h] = 0;
+            t.occupiedHomes[h >> 6] = 0;
             std::memset(&e, 0, sizeof(DFPNVal));
             t.used[t.filled[i] >> 6] = 0;
         }

@@ -127,15 +127,32 @@ void NoteChangedDFPN(const DFPNVal* entry, int side);
 // home. The head search of a lookup reads this word first.
 extern uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
+// A bit per home: set exactly when its mask is not zero. Small enough for the nearer caches,
+// where the masks are not.
+extern uint64_t occupiedHomesS[DFPN_TABLE_SIZE / 64], occupiedHomesG[DFPN_TABLE_SIZE / 64];
+
 // False when the table of side holds no entry of key, so that a lookup would find nothing:
 // no key of this home sits in its head slots.
 inline bool MayHoldDFPN(Kyokumen key, int side) {
-    return (side == SENTE ? homesS : homesG)[uint32_t(key) & (DFPN_TABLE_SIZE - 1)] != 0;
+    const uint32_t h = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
+    return ((side == SENTE ? occupiedHomesS : occupiedHomesG)[h >> 6] >> (h & 63)) & 1;
 }
 
 // Starts loading what a lookup of key will read first, so that a node can overlap the memory
-// latency of all its children's lookups.
+// latency of all its children's lookups. Nothing is loaded for a key whose home holds none:
+// the lookup will not read the table, and the loads would only crowd out those that count.
 inline void PrefetchDFPN(Kyokumen key, int side) {
+    static const char nothing[64] = {};
+    const uint32_t x = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
+    const bool occupied = MayHoldDFPN(key, side);
+    const char* home = reinterpret_cast<const char*>(&(side == SENTE ? homesS : homesG)[x]);
+    const char* head = reinterpret_cast<const char*>(&(side == SENTE ? HashS : HashG)[x]);
+    __builtin_prefetch(occupied ? home : nothing);
+    __builtin_prefetch(occupied ? head : nothing);
+}
+
+// Starts loading what a store of key reads first: its home mask and its first head slot.
+inline void PrefetchEntryDFPN(Kyokumen key, int side) {
     const uint32_t x = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
     __builtin_prefetch(&(side == SENTE ? homesS : homesG)[x]);
     __builtin_prefetch(&(side == SENTE ? HashS : HashG)[x]);
