@@ -113,7 +113,7 @@ struct Freshness {
     const uint32_t* stamps;
 
     Freshness(uint32_t node, int side)
-        : tag(LookupTag(node, dfpnGlobalEpoch)), stamps(dfpnKeyStamps[side == SENTE ? 0 : 1]) {}
+        : tag(LookupTag(node, dfpnGlobalEpoch)), stamps(dfpnBits.keyStamps[side == SENTE ? 0 : 1]) {}
 
     uint32_t Stamp(Kyokumen key) const { return stamps[uint32_t(key) & DFPN_STAMP_MASK]; }
     bool Current(const ChildLookup& c) const { return c.tag == tag && c.stamp == Stamp(c.key); }

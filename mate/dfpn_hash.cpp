@@ -13,7 +13,7 @@ alignas(1 << 21) DFPNTbl HashG;
 
 bool dfpnConsistencyReport = true;
 uint32_t dfpnGlobalEpoch = 0;
-uint32_t dfpnKeyStamps[2][DFPN_STAMP_MASK + 1];
+DFPNBits dfpnBits;
 uint64_t dfpnFullTableStores = 0;
 
 namespace {
@@ -38,12 +38,13 @@ struct TableSide {
 
 }  // namespace
 
-uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
-uint64_t occupiedHomesS[DFPN_TABLE_SIZE / 64], occupiedHomesG[DFPN_TABLE_SIZE / 64];
+// Read at random by every lookup and store: on large pages too, or their page-table walks
+// would cost as much as the reads.
+alignas(1 << 21) uint16_t homesS[DFPN_TABLE_SIZE];
+alignas(1 << 21) uint16_t homesG[DFPN_TABLE_SIZE];
 
 namespace {
 
-uint64_t usedS[DFPN_TABLE_SIZE / 64], usedG[DFPN_TABLE_SIZE / 64];
 uint32_t filledS[DFPN_TABLE_SIZE], filledG[DFPN_TABLE_SIZE];
 uint32_t filledCountS = 0, filledCountG = 0;
 
@@ -53,8 +54,10 @@ inline DFPNVal* TableOf(int side) {
 
 inline TableSide SideOf(const DFPNVal* table) {
     return table == HashS
-               ? TableSide{HashS, usedS, homesS, occupiedHomesS, filledS, &filledCountS}
-               : TableSide{HashG, usedG, homesG, occupiedHomesG, filledG, &filledCountG};
+               ? TableSide{HashS, dfpnBits.used[0], homesS, dfpnBits.occupiedHomes[0], filledS,
+                           &filledCountS}
+               : TableSide{HashG, dfpnBits.used[1], homesG, dfpnBits.occupiedHomes[1], filledG,
+                           &filledCountG};
 }
 
 inline bool Used(const uint64_t* used, uint32_t x) {
@@ -86,7 +89,7 @@ inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
 
 // Marks every lookup of key as possibly changed.
 inline void Touch(const DFPNVal* table, Kyokumen key) {
-    if (key != 0) ++dfpnKeyStamps[table == HashS ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+    if (key != 0) ++dfpnBits.keyStamps[table == HashS ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
 }
 
 // Every change of the key held by a slot goes through here.
@@ -268,6 +271,9 @@ void ClearHashDFPN() {
     if (!advised) {
         AdviseHugePages(HashS, sizeof(HashS));
         AdviseHugePages(HashG, sizeof(HashG));
+        AdviseHugePages(homesS, sizeof(homesS));
+        AdviseHugePages(homesG, sizeof(homesG));
+        AdviseHugePages(&dfpnBits, sizeof(dfpnBits));
         advised = true;
     }
     static bool first = true;

@@ -30,6 +30,23 @@ typedef DFPNVal DFPNTbl[DFPN_TABLE_SIZE];
 extern DFPNTbl HashS;
 extern DFPNTbl HashG;
 
+// The small arrays beside the tables that lookups and stores read at random, in one record so
+// that one large page maps them all. Index 0 belongs to HashS, 1 to HashG.
+// - keyStamps: by the low bits of the key (see KeyStampDFPN below); keys sharing a stamp only
+//   cost a lookup more.
+// - occupiedHomes: a bit per home (the low 20 bits of a key), set exactly when its mask in
+//   homesS or homesG is not zero. The masks are too large for the nearer caches; these bits
+//   are not.
+// - used: a bit per slot, set when it holds an entry.
+// The record fills one large page exactly (its alignment pads it).
+constexpr uint32_t DFPN_STAMP_MASK = 0x3FFF;
+struct alignas(1 << 21) DFPNBits {
+    uint32_t keyStamps[2][DFPN_STAMP_MASK + 1];
+    uint64_t occupiedHomes[2][DFPN_TABLE_SIZE / 64];
+    uint64_t used[2][DFPN_TABLE_SIZE / 64];
+};
+extern DFPNBits dfpnBits;
+
 // Once-per-run reports of StoreDFPN. Both live for the whole run and are never reset by the
 // search; they are plain data so a test can restore them.
 extern bool dfpnConsistencyReport;    // on at start; the first inconsistent store turns it off
@@ -90,18 +107,14 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
 // rare changes that may reach any chain (replacements, clearing) move the epoch. The search
 // uses this to reuse lookups of children whose entries did not change.
 extern uint32_t dfpnGlobalEpoch;
-// Stamps by the low bits of the key: small enough to stay in the nearest caches; keys sharing
-// a stamp only cost a lookup more.
-constexpr uint32_t DFPN_STAMP_MASK = 0x3FFF;
-extern uint32_t dfpnKeyStamps[2][DFPN_STAMP_MASK + 1];
 inline uint32_t KeyStampDFPN(Kyokumen key, int side) {
-    return dfpnKeyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+    return dfpnBits.keyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
 }
 // The same as StoreDFPN of the marked key and hand. A store that is to report an inconsistent
 // result goes the long way.
 inline void StoreAgainDFPN(const DFPNStoreMark& mark, Kyokumen key, Mochigoma hand, Mochigoma PP,
                            Mochigoma DP, int pn, int dn, int depth, Te bestTe, int side) {
-    uint32_t& stamp = dfpnKeyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
+    uint32_t& stamp = dfpnBits.keyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
     const bool reports =
         dfpnConsistencyReport && ((PP == HAND_NONE) == (pn == 0) || (DP == HAND_NONE) == (dn == 0));
     if (mark.entry == nullptr || mark.epoch != dfpnGlobalEpoch || mark.stamp != stamp || reports) {
@@ -127,15 +140,11 @@ void NoteChangedDFPN(const DFPNVal* entry, int side);
 // home. The head search of a lookup reads this word first.
 extern uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
-// A bit per home: set exactly when its mask is not zero. Small enough for the nearer caches,
-// where the masks are not.
-extern uint64_t occupiedHomesS[DFPN_TABLE_SIZE / 64], occupiedHomesG[DFPN_TABLE_SIZE / 64];
-
 // False when the table of side holds no entry of key, so that a lookup would find nothing:
 // no key of this home sits in its head slots.
 inline bool MayHoldDFPN(Kyokumen key, int side) {
     const uint32_t h = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
-    return ((side == SENTE ? occupiedHomesS : occupiedHomesG)[h >> 6] >> (h & 63)) & 1;
+    return (dfpnBits.occupiedHomes[side == SENTE ? 0 : 1][h >> 6] >> (h & 63)) & 1;
 }
 
 // Starts loading what a lookup of key will read first, so that a node can overlap the memory

@@ -619,7 +619,7 @@ bool TablesAreZero() {
     for (const uint16_t* homes : {homesS, homesG})
         for (size_t i = 0; i < DFPN_TABLE_SIZE; ++i)
             if (homes[i] != 0) return false;
-    for (const uint64_t* occupied : {occupiedHomesS, occupiedHomesG})
+    for (const uint64_t* occupied : dfpnBits.occupiedHomes)
         for (size_t i = 0; i < DFPN_TABLE_SIZE / 64; ++i)
             if (occupied[i] != 0) return false;
     return true;
