@@ -92,16 +92,16 @@ inline void Touch(const DFPNVal* table, Kyokumen key) {
     if (key != 0) ++dfpnBits.keyStamps[table == HashS ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
 }
 
-// Every change of the key held by a slot goes through here.
-inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
+// Every change of the key held by a slot goes through here; `old` is the key the slot holds.
+inline void ReplaceSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen old, Kyokumen key) {
     TableSide t = SideOf(table);
     uint32_t x = uint32_t(e - table);
-    if (e->Kyokumen == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
-    Touch(table, e->Kyokumen);
+    if (old == 0 && key != 0) t.filled[(*t.filledCount)++] = x;
+    Touch(table, old);
     Touch(table, key);
-    if (e->Kyokumen != 0) {
-        const uint32_t h = uint32_t(e->Kyokumen) & INDEX_MASK;
-        t.homes[h] &= ~HomeBit(e->Kyokumen, x);
+    if (old != 0) {
+        const uint32_t h = uint32_t(old) & INDEX_MASK;
+        t.homes[h] &= ~HomeBit(old, x);
         if (t.homes[h] == 0) t.occupiedHomes[h >> 6] &= ~(uint64_t(1) << (h & 63));
     }
     if (key != 0) {
@@ -114,6 +114,16 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
         t.used[x >> 6] |= uint64_t(1) << (x & 63);
     else
         t.used[x >> 6] &= ~(uint64_t(1) << (x & 63));
+}
+
+inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
+    ReplaceSlotKey(table, e, e->Kyokumen, key);
+}
+
+// A slot whose used bit is clear holds key 0: filling it needs no read of the slot, whose
+// line may still be on its way.
+inline void FillSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
+    ReplaceSlotKey(table, e, 0, key);
 }
 
 inline int Max(int a, int b) {
@@ -138,9 +148,8 @@ inline bool CoversSet(Mochigoma hand, Mochigoma set) {
     return set != HAND_NONE && HandCovers(hand, set);
 }
 
-inline void WriteEntry(DFPNVal* table, DFPNVal* e, Kyokumen key, Mochigoma hand, Mochigoma PP,
-                       Mochigoma DP, int pn, int dn, int depth, Te bestTe, int next) {
-    SetSlotKey(table, e, key);
+inline void WriteFields(DFPNVal* e, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn,
+                        int depth, Te bestTe, int next) {
     e->NextEntry = next;
     e->Mochigoma = hand;
     e->PP = PP;
@@ -149,6 +158,20 @@ inline void WriteEntry(DFPNVal* table, DFPNVal* e, Kyokumen key, Mochigoma hand,
     e->dn = dn;
     e->depth = depth;
     e->BestTe = bestTe;
+}
+
+inline void WriteEntry(DFPNVal* table, DFPNVal* e, Kyokumen key, Mochigoma hand, Mochigoma PP,
+                       Mochigoma DP, int pn, int dn, int depth, Te bestTe, int next) {
+    SetSlotKey(table, e, key);
+    WriteFields(e, hand, PP, DP, pn, dn, depth, bestTe, next);
+}
+
+// The same into a slot whose used bit is clear.
+inline void WriteEmptyEntry(DFPNVal* table, DFPNVal* e, Kyokumen key, Mochigoma hand,
+                            Mochigoma PP, Mochigoma DP, int pn, int dn, int depth, Te bestTe,
+                            int next) {
+    FillSlotKey(table, e, key);
+    WriteFields(e, hand, PP, DP, pn, dn, depth, bestTe, next);
 }
 
 double ElapsedSeconds() {
@@ -211,12 +234,12 @@ DFPNVal* StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochi
         if ((pn == 0 || dn == 0) && t->Kyokumen == key) {
             // Solved results go ahead of the old tail so that lookups meet them sooner.
             const Kyokumen tailKey = t->Kyokumen;
-            SetSlotKey(table, y, tailKey);
+            FillSlotKey(table, y, tailKey);
             *y = *t;
             WriteEntry(table, t, key, hand, PP, DP, pn, dn, depth, bestTe, yIndex);
             return t;
         } else {
-            WriteEntry(table, y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
+            WriteEmptyEntry(table, y, key, hand, PP, DP, pn, dn, depth, bestTe, t->NextEntry);
             // The tail may be another key's entry left by a replacement: its link is read by
             // the walks of other chains too.
             if (t->Kyokumen != key) ++dfpnGlobalEpoch;
@@ -405,7 +428,7 @@ DFPNVal* Store(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
         const uint32_t x = HeadSlot(key, i);
         DFPNVal* e = &table[x];
         if (!Used(t.used, x)) {
-            WriteEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+            WriteEmptyEntry(table, e, key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
             *collisions = i;
             return e;
         }
