@@ -3,20 +3,11 @@
 #include "kiki_inline.h"
 
 void Board::AddKiki(int sq) {
-    int code = ban[sq];
-    if (code == EMPTY || code > 31) return;
-    if (PieceSide(code) == SENTE)
-        AddPieceKiki<SENTE>(*this, sq, code);
-    else
-        AddPieceKiki<GOTE>(*this, sq, code);
+    ApplyPieceKiki<true>(*this, sq, ban[sq]);
 }
 
 void Board::RemoveKiki(int sq, int code) {
-    if (code == EMPTY || code > 31) return;
-    if (PieceSide(code) == SENTE)
-        RemovePieceKiki<SENTE>(*this, sq, code);
-    else
-        RemovePieceKiki<GOTE>(*this, sq, code);
+    ApplyPieceKiki<false>(*this, sq, code);
 }
 
 template void Board::AddLongKiki<SENTE>(int, int, uint32_t);

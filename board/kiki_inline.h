@@ -91,58 +91,82 @@ inline void ApplyCode(Board& board, int sq) {
     ApplyPattern<side, add, PieceKikiPattern[code]>(board, sq);
 }
 
-// Dispatch on the piece code (colour included); codes outside the pieces add nothing.
-template <int side, bool add>
+// Dispatch on the piece code, colour included, in one jump: the side of the next piece is no
+// easier to predict than its kind. Codes outside the pieces add nothing.
+template <bool add>
 inline void ApplyPieceKiki(Board& board, int sq, int code) {
-    constexpr int c = side;
     switch (code) {
-        case c + FU:
-            ApplyCode<side, add, c + FU>(board, sq);
+        case FU:
+            ApplyCode<SENTE, add, FU>(board, sq);
             break;
-        case c + KY:
-            ApplyCode<side, add, c + KY>(board, sq);
+        case KY:
+            ApplyCode<SENTE, add, KY>(board, sq);
             break;
-        case c + KE:
-            ApplyCode<side, add, c + KE>(board, sq);
+        case KE:
+            ApplyCode<SENTE, add, KE>(board, sq);
             break;
-        case c + GI:
-            ApplyCode<side, add, c + GI>(board, sq);
+        case GI:
+            ApplyCode<SENTE, add, GI>(board, sq);
             break;
-        case c + KI:
-        case c + TO:
-        case c + NY:
-        case c + NK:
-        case c + NG:
-            ApplyCode<side, add, c + KI>(board, sq);
+        case KI:
+        case TO:
+        case NY:
+        case NK:
+        case NG:
+            ApplyCode<SENTE, add, KI>(board, sq);
             break;
-        case c + KA:
-            ApplyCode<side, add, c + KA>(board, sq);
+        case KA:
+            ApplyCode<SENTE, add, KA>(board, sq);
             break;
-        case c + HI:
-            ApplyCode<side, add, c + HI>(board, sq);
+        case HI:
+            ApplyCode<SENTE, add, HI>(board, sq);
             break;
-        case c + OU:
-            ApplyCode<side, add, c + OU>(board, sq);
+        case OU:
+            ApplyCode<SENTE, add, OU>(board, sq);
             break;
-        case c + UM:
-            ApplyCode<side, add, c + UM>(board, sq);
+        case UM:
+            ApplyCode<SENTE, add, UM>(board, sq);
             break;
-        case c + RY:
-            ApplyCode<side, add, c + RY>(board, sq);
+        case RY:
+            ApplyCode<SENTE, add, RY>(board, sq);
+            break;
+        case GOTE + FU:
+            ApplyCode<GOTE, add, GOTE + FU>(board, sq);
+            break;
+        case GOTE + KY:
+            ApplyCode<GOTE, add, GOTE + KY>(board, sq);
+            break;
+        case GOTE + KE:
+            ApplyCode<GOTE, add, GOTE + KE>(board, sq);
+            break;
+        case GOTE + GI:
+            ApplyCode<GOTE, add, GOTE + GI>(board, sq);
+            break;
+        case GOTE + KI:
+        case GOTE + TO:
+        case GOTE + NY:
+        case GOTE + NK:
+        case GOTE + NG:
+            ApplyCode<GOTE, add, GOTE + KI>(board, sq);
+            break;
+        case GOTE + KA:
+            ApplyCode<GOTE, add, GOTE + KA>(board, sq);
+            break;
+        case GOTE + HI:
+            ApplyCode<GOTE, add, GOTE + HI>(board, sq);
+            break;
+        case GOTE + OU:
+            ApplyCode<GOTE, add, GOTE + OU>(board, sq);
+            break;
+        case GOTE + UM:
+            ApplyCode<GOTE, add, GOTE + UM>(board, sq);
+            break;
+        case GOTE + RY:
+            ApplyCode<GOTE, add, GOTE + RY>(board, sq);
             break;
         default:
             break;
     }
-}
-
-template <int side>
-inline void AddPieceKiki(Board& board, int sq, int code) {
-    ApplyPieceKiki<side, true>(board, sq, code);
-}
-
-template <int side>
-inline void RemovePieceKiki(Board& board, int sq, int code) {
-    ApplyPieceKiki<side, false>(board, sq, code);
 }
 
 #endif  // KAZANE_BOARD_KIKI_INLINE_H
