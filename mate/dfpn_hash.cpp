@@ -476,7 +476,6 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
     mark->epoch = dfpnGlobalEpoch;
 }
 
-
 namespace {
 
 // name 'S' or 'G'; the sente line has one space more after "use".
