@@ -74,8 +74,8 @@ inline void SetLinePin(Board& board, int s) {
 // line bits without a walk per line. The same as the line walks followed by ClearPin/SetPin
 // per line: each cell lies on one line of the king only.
 struct KingLineCells {
-    uint8_t cell[32] = {};      // line 0 from the king outwards, then line 1, ...
-    uint8_t lineByte[32] = {};  // the king-line byte of each cell: bit i for line i
+    uint8_t cell[32] = {};       // line 0 from the king outwards, then line 1, ...
+    uint32_t lineWord[32] = {};  // the king-line bits of each cell: bit 24 + i for line i
     uint8_t count = 0;
 };
 
@@ -95,13 +95,19 @@ struct KingLineTable {
             for (int i = 0; i < 8; ++i)
                 for (int p = sq + away[i]; OnBoard(p); p += away[i]) {
                     k.cell[k.count] = uint8_t(p);
-                    k.lineByte[k.count] = uint8_t(1u << i);
+                    k.lineWord[k.count] = 1u << (24 + i);
                     ++k.count;
                 }
         }
     }
 };
 constexpr KingLineTable kingLines;
+
+// The attack words of a side indexed by square from a cell number that is never negative,
+// so that the index needs no sign extension.
+inline uint32_t* WordsBySquare(KikiArray& kiki) {
+    return kiki.word + KIKI_SPARE;
+}
 
 template <int side>
 inline void ClearKingLinesAndPins(Board& board, int king) {
@@ -110,10 +116,11 @@ inline void ClearKingLinesAndPins(Board& board, int king) {
     if (board.KingSquare(side ^ GOTE) == 0) {
         // Without an opposing king no opposing piece is pinned: every pin on the lines is ours
         // or the 0 of an empty cell.
+        uint32_t* const words = WordsBySquare(own);
 #pragma GCC unroll 4
         for (int j = 0; j < lines.count; ++j) {
-            const int p = lines.cell[j];
-            own[p] &= ~KIKI_KINGLINE_MASK;
+            const unsigned p = lines.cell[j];
+            words[p] &= ~KIKI_KINGLINE_MASK;
             board.pin[p] = 0;
         }
         return;
@@ -164,8 +171,9 @@ inline void SetKingLinesAndPins(Board& board, int king) {
     KikiArray& own = board.Kiki(side);
     const KikiArray& opponent = board.Kiki(side ^ GOTE);
     const KingLineCells& lines = kingLines.of[king];
+    uint32_t* const words = WordsBySquare(own);
 #pragma GCC unroll 4
-    for (int j = 0; j < lines.count; ++j) own[lines.cell[j]] |= uint32_t(lines.lineByte[j]) << 24;
+    for (int j = 0; j < lines.count; ++j) words[lines.cell[j]] |= lines.lineWord[j];
     for (uint32_t pinnable = PinnableLines<side>(board, king); pinnable; pinnable &= pinnable - 1) {
         const int i = __builtin_ctz(pinnable);
         const int away = -StepTable[i];
