@@ -79,8 +79,12 @@ inline uint16_t HomeBit(Kyokumen key, uint32_t x) {
 // The first head-sequence slot holding key.
 inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
     if (key == 0) return NO_ENTRY;  // would match every empty slot
+    // Most keys sit in their home slot, the first of the sequence: found there, the key needs
+    // no read of the home mask, whose bit for that slot is then set anyway.
+    const uint32_t h = uint32_t(key) & INDEX_MASK;
+    if (table[h].Kyokumen == key) return int(h);
     const uint16_t* homes = table == HashS ? homesS : homesG;
-    for (uint32_t m = homes[uint32_t(key) & INDEX_MASK]; m != 0; m &= m - 1) {
+    for (uint32_t m = homes[h] & ~1u; m != 0; m &= m - 1) {
         const uint32_t x = HeadSlot(key, __builtin_ctz(m));
         if (table[x].Kyokumen == key) return int(x);
     }
@@ -422,9 +426,22 @@ DFPNVal* Store(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
     CheckConsistency(key, hand, PP, DP, pn, dn, depth, side);
     DFPNVal* table = TableOf(side);
     const TableSide t = SideOf(table);
+    // The home slot first: an empty one takes the key, and one holding it needs no look at
+    // the home mask, as in HeadIndex.
+    const uint32_t h = uint32_t(key) & INDEX_MASK;
+    if (!Used(t.used, h)) {
+        WriteEmptyEntry(table, &table[h], key, hand, PP, DP, pn, dn, depth, bestTe, NO_ENTRY);
+        *collisions = 0;
+        return &table[h];
+    }
+    if (table[h].Kyokumen == key) {
+        *collisions = 0;
+        return StoreInChain(table, int(h), key, hand, PP, DP, pn, dn, depth, bestTe);
+    }
+    ++hashCollisions;
     // Only slots with their home bit set can hold this key; the used bits tell empty slots.
-    const uint16_t home = t.homes[uint32_t(key) & INDEX_MASK];
-    for (int i = 0; i < HEAD_SLOTS; ++i) {
+    const uint16_t home = t.homes[h];
+    for (int i = 1; i < HEAD_SLOTS; ++i) {
         const uint32_t x = HeadSlot(key, i);
         DFPNVal* e = &table[x];
         if (!Used(t.used, x)) {
