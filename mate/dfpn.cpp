@@ -123,25 +123,22 @@ struct Freshness {
 ChildLookup scratchLookups[MAX_MOVES];
 
 // The children's records of expansion `node`, or scratch records when nothing is kept. A new
-// expansion's records get their children's keys and no lookup yet, and the children's table
-// slots start loading so that the memory latency of all their lookups overlaps. Children that
-// are never looked at (non-promotions while they are not tried) are left alone.
-inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, int side,
-                                 uint32_t node, bool newExpansion, bool skipUnpromote) {
+// expansion needs nothing written: its serial is new, so no record is current for it and each
+// child's key is made when the child is first looked up. Scratch records get their children's
+// keys and no lookup yet. Children that are never looked at (non-promotions while they are
+// not tried) are left alone.
+inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, uint32_t node,
+                                 bool skipUnpromote) {
     // The search's lists lie on the move stack, with room for the longest (StackHasRoom).
-    const bool kept = node != 0;
-    ChildLookup* children = kept ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
-    if (newExpansion || !kept) {
-        const uint32_t noLookup = dfpnGlobalEpoch - 1;
-        for (int i = 0; i < count; ++i) {
-            if (skipUnpromote && moves[i].unpromote()) continue;
-            ChildLookup& c = children[i];
-            c.tag = LookupTag(node, noLookup);
-            c.key = board.NextKyokumen(moves[i]);
-            PrefetchDFPN(c.key, side);
-        }
+    if (node != 0) return &childLookups[moves - dfpnMoveStack];
+    const uint32_t noLookup = dfpnGlobalEpoch - 1;
+    for (int i = 0; i < count; ++i) {
+        if (skipUnpromote && moves[i].unpromote()) continue;
+        ChildLookup& c = scratchLookups[i];
+        c.tag = LookupTag(0, noLookup);
+        c.key = board.NextKyokumen(moves[i]);
     }
-    return children;
+    return scratchLookups;
 }
 
 // The kept lookup of the child the search is about to enter. Nothing is stored between the
@@ -150,7 +147,7 @@ const ChildLookup* enteredChild = nullptr;
 uint32_t enteredFrom = 0;  // the parent's expansion
 
 // Before the move is made: the child's own store will read its home and head slot, which
-// are loaded meanwhile (its parent's preparation loads them only for occupied homes).
+// are loaded meanwhile.
 inline void EnterChild(const Te* moves, int i, uint32_t node, int childSide) {
     enteredChild = &childLookups[moves - dfpnMoveStack + i];
     enteredFrom = node;
@@ -196,7 +193,8 @@ struct ChildPass {
 // Looks a child up (attacker to move when checkTable) into its record.
 template <bool checkTable>
 inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
-    if (NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);  // not prepared yet
+    // The first lookup of this child in this expansion makes its key.
+    if (NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);
     c.depth = NO_DEPTH;
     if (MayHoldDFPN(c.key, pass.side)) {
         const DFPNLookup r =
@@ -281,11 +279,9 @@ struct Selection {
 };
 
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
-                     Selection* next);
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
-                     Selection* next);
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
 
 }  // namespace
 
@@ -364,7 +360,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     int mpn, sdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node, true,
+    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node,
                     &selection);
     if (mpn == 0) {
         *best = moves[0];
@@ -419,7 +415,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             return 0;
         }
         MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn, node,
-                        false, &selection);
+                        &selection);
         if (mpn == 0) {
             *best = moves[0];
             *DP = HAND_NONE;
@@ -493,7 +489,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     int spn, mdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, true, &selection);
+    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, &selection);
     if (mdn == 0) {
         *pn = INF;
         *dn = 0;
@@ -543,7 +539,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             StoreAgainDFPN(own, key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
-        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, false, &selection);
+        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -560,14 +556,12 @@ namespace {
 
 // CalcMinDFPN; when next is not null, it is left what the next SelectBestCheck chooses from.
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
-                     Selection* next) {
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     const int defender = side ^ GOTE;
-    ChildLookup* children =
-        ChildRecords(board, moves, count, defender, node, newExpansion, flag == 0);
+    ChildLookup* children = ChildRecords(board, moves, count, node, flag == 0);
     const ChildPass pass(board, defender, node);
     HitTally counted;
     for (int i = 0; i < count; ++i) {
@@ -633,13 +627,12 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
 // CalcSumDFPN; when next is not null, it is left what the next SelectBestAntiCheck chooses
 // from.
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, bool newExpansion,
-                     Selection* next) {
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcSumDFPN;
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
     const int attacker = side ^ GOTE;
-    ChildLookup* children = ChildRecords(board, moves, count, attacker, node, newExpansion, false);
+    ChildLookup* children = ChildRecords(board, moves, count, node, false);
     const ChildPass pass(board, attacker, node);
     HitTally counted;
     // Interpositions of different pieces on one square come together and count once.
@@ -718,12 +711,12 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
 
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, true, nullptr);
+    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, nullptr);
 }
 
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, true, nullptr);
+    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, nullptr);
 }
 
 namespace {
@@ -733,7 +726,7 @@ namespace {
 template <bool attacker>
 Choice SelectAfresh(const Board& board, int childSide, int count, const Te* moves,
                     bool skipUnpromote, int ply) {
-    ChildLookup* children = ChildRecords(board, moves, count, childSide, 0, true, skipUnpromote);
+    ChildLookup* children = ChildRecords(board, moves, count, 0, skipUnpromote);
     {
         HitTally uncounted;  // the selection counts the hits of the lookups it considers
         const ChildPass pass(board, childSide, 0);

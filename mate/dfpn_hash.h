@@ -147,21 +147,10 @@ inline bool MayHoldDFPN(Kyokumen key, int side) {
     return (dfpnBits.occupiedHomes[side == SENTE ? 0 : 1][h >> 6] >> (h & 63)) & 1;
 }
 
-// Starts loading what a lookup of key will read first, so that a node can overlap the memory
-// latency of all its children's lookups. Nothing is loaded for a key whose home holds none:
-// the lookup will not read the table, and the loads would only crowd out those that count.
-inline void PrefetchDFPN(Kyokumen key, int side) {
-    static const char nothing[64] = {};
-    const uint32_t x = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
-    const bool occupied = MayHoldDFPN(key, side);
-    const char* home = reinterpret_cast<const char*>(&(side == SENTE ? homesS : homesG)[x]);
-    const char* head = reinterpret_cast<const char*>(&(side == SENTE ? HashS : HashG)[x]);
-    __builtin_prefetch(occupied ? home : nothing);
-    __builtin_prefetch(occupied ? head : nothing);
-}
-
 // Starts loading what a store of key reads first: its home mask and its first head slot.
-inline void PrefetchEntryDFPN(Kyokumen key, int side) {
+// Always inlined: GCC may take a separate function that only prefetches for one without effect
+// and drop its calls.
+__attribute__((always_inline)) inline void PrefetchEntryDFPN(Kyokumen key, int side) {
     const uint32_t x = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
     __builtin_prefetch(&(side == SENTE ? homesS : homesG)[x]);
     __builtin_prefetch(&(side == SENTE ? HashS : HashG)[x]);
