@@ -213,11 +213,12 @@ inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
     c.tag = pass.fresh.tag;
 }
 
-// Replays the kept lookup of a child or makes it, and counts its hits.
-template <bool checkTable>
+// Replays the kept lookup of a child or makes it, and counts its hits. The first pass over a
+// new expansion has nothing to replay: no record is current for a new serial.
+template <bool checkTable, bool newExpansion = false>
 inline const ChildLookup& LookupChild(const ChildPass& pass, Te move, ChildLookup& c,
                                       HitTally* counted) {
-    if (!pass.fresh.Current(c)) LookupAfresh<checkTable>(pass, move, c);
+    if (newExpansion || !pass.fresh.Current(c)) LookupAfresh<checkTable>(pass, move, c);
     counted->hits += c.hits;
     return c;
 }
@@ -278,8 +279,10 @@ struct Selection {
     }
 };
 
+template <bool newExpansion>
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
+template <bool newExpansion>
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
 
@@ -360,8 +363,8 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
     int mpn, sdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node,
-                    &selection);
+    MinOverChildren<true>(*this, side, ply, n, moves, *dropMateSeen, PP, DP, &mpn, &sdn, node,
+                          &selection);
     if (mpn == 0) {
         *best = moves[0];
         *pn = 0;
@@ -414,8 +417,8 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             StoreAgainDFPN(own, key, hand, *PP, *DP, 0, INF, ply, move, side);
             return 0;
         }
-        MinOverChildren(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn, node,
-                        &selection);
+        MinOverChildren<false>(*this, side, ply, n, moves, *dropMateSeen, PP, &acc, &mpn, &sdn,
+                               node, &selection);
         if (mpn == 0) {
             *best = moves[0];
             *DP = HAND_NONE;
@@ -489,7 +492,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
     int spn, mdn;
     Selection selection;
     const uint32_t node = NewExpansion();
-    SumOverChildren(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, &selection);
+    SumOverChildren<true>(*this, side, ply, n, moves, PP, DP, &spn, &mdn, node, &selection);
     if (mdn == 0) {
         *pn = INF;
         *dn = 0;
@@ -539,7 +542,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             StoreAgainDFPN(own, key, hand, *PP, *DP, INF, 0, ply, Te(0), side);
             return INF;
         }
-        SumOverChildren(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, &selection);
+        SumOverChildren<false>(*this, side, ply, n, moves, &acc, DP, &spn, &mdn, node, &selection);
         if (mdn == 0) {
             *PP = HAND_NONE;
             AdjustPieces(DP, moves[0]);
@@ -555,6 +558,8 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
 namespace {
 
 // CalcMinDFPN; when next is not null, it is left what the next SelectBestCheck chooses from.
+// newExpansion: the first pass over a list just made.
+template <bool newExpansion>
 void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcMinDFPN;
@@ -567,7 +572,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
         if (move.unpromote() && flag == 0) continue;
-        const ChildLookup& c = LookupChild<false>(pass, move, children[i], &counted);
+        const ChildLookup& c = LookupChild<false, newExpansion>(pass, move, children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
         if (e == nullptr) {
@@ -626,6 +631,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
 
 // CalcSumDFPN; when next is not null, it is left what the next SelectBestAntiCheck chooses
 // from.
+template <bool newExpansion>
 void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
                      Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcSumDFPN;
@@ -641,7 +647,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
         return i > 0 && moves[i - 1].to() == to && board.ban[to] == EMPTY;
     };
     for (int i = 0; i < count; ++i) {
-        const ChildLookup& c = LookupChild<true>(pass, moves[i], children[i], &counted);
+        const ChildLookup& c = LookupChild<true, newExpansion>(pass, moves[i], children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
         if (e == nullptr) {
@@ -711,12 +717,12 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
 
 void Board::CalcMinDFPN(int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    MinOverChildren(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, nullptr);
+    MinOverChildren<true>(*this, side, ply, count, moves, flag, PP, DP, pn, dn, 0, nullptr);
 }
 
 void Board::CalcSumDFPN(int side, int ply, int count, Te* moves, int /*flag*/, Mochigoma* PP,
                         Mochigoma* DP, int* pn, int* dn) {
-    SumOverChildren(*this, side, ply, count, moves, PP, DP, pn, dn, 0, nullptr);
+    SumOverChildren<true>(*this, side, ply, count, moves, PP, DP, pn, dn, 0, nullptr);
 }
 
 namespace {
