@@ -191,10 +191,10 @@ struct ChildPass {
 };
 
 // Looks a child up (attacker to move when checkTable) into its record.
-template <bool checkTable>
+template <bool checkTable, bool newExpansion>
 inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
     // The first lookup of this child in this expansion makes its key.
-    if (NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);
+    if (newExpansion || NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);
     c.depth = NO_DEPTH;
     if (MayHoldDFPN(c.key, pass.side)) {
         const DFPNLookup r =
@@ -218,7 +218,8 @@ inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
 template <bool checkTable, bool newExpansion = false>
 inline const ChildLookup& LookupChild(const ChildPass& pass, Te move, ChildLookup& c,
                                       HitTally* counted) {
-    if (newExpansion || !pass.fresh.Current(c)) LookupAfresh<checkTable>(pass, move, c);
+    if (newExpansion || !pass.fresh.Current(c))
+        LookupAfresh<checkTable, newExpansion>(pass, move, c);
     counted->hits += c.hits;
     return c;
 }
@@ -258,11 +259,16 @@ struct Selection {
     // minimises dn over every child (its Choice.pn holds the dn, Choice.dn the pn).
     template <bool attacker>
     Choice Take() const {
+        return skipUnpromote ? TakeFrom<attacker, true>() : TakeFrom<attacker, false>();
+    }
+
+    template <bool attacker, bool skip>
+    Choice TakeFrom() const {
         Choice normal, shallow;
         normal.index = 0;
         uint64_t hits = 0;
         for (int i = 0; i < count; ++i) {
-            if (skipUnpromote && moves[i].unpromote()) continue;
+            if (skip && moves[i].unpromote()) continue;
             const ChildLookup& c = children[i];
             hits += c.hits;
             const bool found = c.entry != nullptr;
@@ -647,7 +653,8 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
         return i > 0 && moves[i - 1].to() == to && board.ban[to] == EMPTY;
     };
     for (int i = 0; i < count; ++i) {
-        const ChildLookup& c = LookupChild<true, newExpansion>(pass, moves[i], children[i], &counted);
+        const ChildLookup& c =
+            LookupChild<true, newExpansion>(pass, moves[i], children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
         if (e == nullptr) {
