@@ -564,20 +564,21 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
 namespace {
 
 // CalcMinDFPN; when next is not null, it is left what the next SelectBestCheck chooses from.
-// newExpansion: the first pass over a list just made.
-template <bool newExpansion>
-void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
+// newExpansion: the first pass over a list just made; skip: the non-promoting twins are left
+// out (flag 0).
+template <bool newExpansion, bool skip>
+void MinOverChildrenAs(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
+                       Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     const int defender = side ^ GOTE;
-    ChildLookup* children = ChildRecords(board, moves, count, node, flag == 0);
+    ChildLookup* children = ChildRecords(board, moves, count, node, skip);
     const ChildPass pass(board, defender, node);
     HitTally counted;
     for (int i = 0; i < count; ++i) {
         const Te move = moves[i];
-        if (move.unpromote() && flag == 0) continue;
+        if (move.unpromote() && skip) continue;
         const ChildLookup& c = LookupChild<false, newExpansion>(pass, move, children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
@@ -607,7 +608,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
             return;
         }
     }
-    if (next != nullptr) *next = Selection{children, moves, count, ply, flag == 0};
+    if (next != nullptr) *next = Selection{children, moves, count, ply, skip};
     if (dnsum != 0 && dnsum < LIMIT) dnsum = unresolved == 0 ? maxdn : maxdn + unresolved - 1;
     if (dnsum == 0 && shdn != 0) {
         LowerOwnDepth(board, side, shdepth);
@@ -620,7 +621,7 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
         // Every child is disproved by its entry: their disproof pieces, combined.
         Mochigoma acc = 0;
         for (int i = 0; i < count && acc != HAND_NONE; ++i) {
-            if (moves[i].unpromote() && flag == 0) continue;
+            if (moves[i].unpromote() && skip) continue;
             const Mochigoma dp = children[i].entry->DP;
             acc = dp == HAND_NONE ? HAND_NONE : PiecewiseMax(acc, dp);
         }
@@ -633,6 +634,17 @@ void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int 
     *DP = HAND_NONE;
     *pn = minpn;
     *dn = dnsum;
+}
+
+template <bool newExpansion>
+void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
+                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
+    if (flag == 0)
+        MinOverChildrenAs<newExpansion, true>(board, side, ply, count, moves, PP, DP, pn, dn, node,
+                                              next);
+    else
+        MinOverChildrenAs<newExpansion, false>(board, side, ply, count, moves, PP, DP, pn, dn, node,
+                                               next);
 }
 
 // CalcSumDFPN; when next is not null, it is left what the next SelectBestAntiCheck chooses
