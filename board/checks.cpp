@@ -226,6 +226,15 @@ void Board::GenMoveChecks(int side, int* count, Te* moves) const {
 }
 
 void Board::GenLineChecks(int side, int* count, Te* moves) const {
+    if (side == SENTE)
+        GenLineChecksAs<SENTE>(count, moves);
+    else
+        GenLineChecksAs<GOTE>(count, moves);
+}
+
+// The side is a constant here: every test on it folds away.
+template <int side>
+void Board::GenLineChecksAs(int* count, Te* moves) const {
     const int king = KingSquare(side ^ GOTE);
     const int kf = SquareFile(king), kr = SquareRank(king);
 
@@ -411,6 +420,14 @@ void Board::GenLineChecks(int side, int* count, Te* moves) const {
 }
 
 void Board::GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const {
+    if (side == SENTE)
+        GenDropChecksAs<SENTE>(count, moves, pawnDropMateSeen);
+    else
+        GenDropChecksAs<GOTE>(count, moves, pawnDropMateSeen);
+}
+
+template <int side>
+void Board::GenDropChecksAs(int* count, Te* moves, uint8_t* pawnDropMateSeen) const {
     const int king = KingSquare(side ^ GOTE);
     const Mochigoma hand = Hand(side);
     const int sign = side == SENTE ? 1 : -1;

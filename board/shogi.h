@@ -309,6 +309,10 @@ class Board {
     void GenMoveChecks(int side, int* count, Te* moves) const;
     void GenLineChecks(int side, int* count, Te* moves) const;
     void GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const;
+    template <int side>
+    void GenLineChecksAs(int* count, Te* moves) const;
+    template <int side>
+    void GenDropChecksAs(int* count, Te* moves, uint8_t* pawnDropMateSeen) const;
     // Slow references: every legal move, made and tested.
     int MakeChecks_old2(int side, Te* moves);
     int MakeChecks_copy(int side, Te* moves) const;
