@@ -122,23 +122,12 @@ struct Freshness {
 // Records for a list whose lookups are not kept (node 0: a list outside the search).
 ChildLookup scratchLookups[MAX_MOVES];
 
-// The children's records of expansion `node`, or scratch records when nothing is kept. A new
-// expansion needs nothing written: its serial is new, so no record is current for it and each
-// child's key is made when the child is first looked up. Scratch records get their children's
-// keys and no lookup yet. Children that are never looked at (non-promotions while they are
-// not tried) are left alone.
-inline ChildLookup* ChildRecords(const Board& board, const Te* moves, int count, uint32_t node,
-                                 bool skipUnpromote) {
+// The children's records of expansion `node`, or scratch records when nothing is kept. Nothing
+// needs writing first: a new expansion's serial is new and a scratch list is looked up as a new
+// one, so no record is taken for current, and each child's key is made at its first lookup.
+inline ChildLookup* ChildRecords(const Te* moves, uint32_t node) {
     // The search's lists lie on the move stack, with room for the longest (StackHasRoom).
-    if (node != 0) return &childLookups[moves - dfpnMoveStack];
-    const uint32_t noLookup = dfpnGlobalEpoch - 1;
-    for (int i = 0; i < count; ++i) {
-        if (skipUnpromote && moves[i].unpromote()) continue;
-        ChildLookup& c = scratchLookups[i];
-        c.tag = LookupTag(0, noLookup);
-        c.key = board.NextKyokumen(moves[i]);
-    }
-    return scratchLookups;
+    return node != 0 ? &childLookups[moves - dfpnMoveStack] : scratchLookups;
 }
 
 // The kept lookup of the child the search is about to enter. Nothing is stored between the
@@ -215,7 +204,7 @@ inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
 
 // Replays the kept lookup of a child or makes it, and counts its hits. The first pass over a
 // new expansion has nothing to replay: no record is current for a new serial.
-template <bool checkTable, bool newExpansion = false>
+template <bool checkTable, bool newExpansion>
 inline const ChildLookup& LookupChild(const ChildPass& pass, Te move, ChildLookup& c,
                                       HitTally* counted) {
     if (newExpansion || !pass.fresh.Current(c))
@@ -573,7 +562,7 @@ void MinOverChildrenAs(Board& board, int side, int ply, int count, Te* moves, Mo
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
     const int defender = side ^ GOTE;
-    ChildLookup* children = ChildRecords(board, moves, count, node, skip);
+    ChildLookup* children = ChildRecords(moves, node);
     const ChildPass pass(board, defender, node);
     HitTally counted;
     for (int i = 0; i < count; ++i) {
@@ -656,7 +645,7 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
     int mindn = INF, pnsum = 0, maxpn = 0, unresolved = 0, same = 0;
     int shdn = INF, shpn = 0, shdepth = DFPN_MAX_PLY;
     const int attacker = side ^ GOTE;
-    ChildLookup* children = ChildRecords(board, moves, count, node, false);
+    ChildLookup* children = ChildRecords(moves, node);
     const ChildPass pass(board, attacker, node);
     HitTally counted;
     // Interpositions of different pieces on one square come together and count once.
@@ -751,13 +740,13 @@ namespace {
 template <bool attacker>
 Choice SelectAfresh(const Board& board, int childSide, int count, const Te* moves,
                     bool skipUnpromote, int ply) {
-    ChildLookup* children = ChildRecords(board, moves, count, 0, skipUnpromote);
+    ChildLookup* children = ChildRecords(moves, 0);
     {
         HitTally uncounted;  // the selection counts the hits of the lookups it considers
         const ChildPass pass(board, childSide, 0);
         for (int i = 0; i < count; ++i)
             if (!skipUnpromote || !moves[i].unpromote())
-                LookupChild<!attacker>(pass, moves[i], children[i], &uncounted);
+                LookupChild<!attacker, true>(pass, moves[i], children[i], &uncounted);
         uncounted.hits = 0;
     }
     return Selection{children, moves, count, ply, skipUnpromote}.Take<attacker>();
