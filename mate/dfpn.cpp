@@ -274,12 +274,18 @@ struct Selection {
     }
 };
 
+// The passes go inline into the node functions, where their eleven arguments need no passing
+// and the ones the node fixes (a selection to leave, the first-pass flags) fold away. GCC's
+// own estimate of their size kept some of them apart.
 template <bool newExpansion>
-void MinOverChildren(Board& board, int side, int ply, int count, Te* moves, int flag, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
+[[gnu::always_inline]] inline void MinOverChildren(Board& board, int side, int ply, int count,
+                                                   Te* moves, int flag, Mochigoma* PP,
+                                                   Mochigoma* DP, int* pn, int* dn, uint32_t node,
+                                                   Selection* next);
 template <bool newExpansion>
-void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                     Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next);
+[[gnu::always_inline]] inline void SumOverChildren(Board& board, int side, int ply, int count,
+                                                   Te* moves, Mochigoma* PP, Mochigoma* DP, int* pn,
+                                                   int* dn, uint32_t node, Selection* next);
 
 }  // namespace
 
@@ -556,8 +562,10 @@ namespace {
 // newExpansion: the first pass over a list just made; skip: the non-promoting twins are left
 // out (flag 0).
 template <bool newExpansion, bool skip>
-void MinOverChildrenAs(Board& board, int side, int ply, int count, Te* moves, Mochigoma* PP,
-                       Mochigoma* DP, int* pn, int* dn, uint32_t node, Selection* next) {
+[[gnu::always_inline]] inline void MinOverChildrenAs(Board& board, int side, int ply, int count,
+                                                     Te* moves, Mochigoma* PP, Mochigoma* DP,
+                                                     int* pn, int* dn, uint32_t node,
+                                                     Selection* next) {
     ++called_Board_CalcMinDFPN;
     int minpn = INF, dnsum = 0, maxdn = 0, unresolved = 0;
     int shpn = INF, shdn = 0, shdepth = DFPN_MAX_PLY;
