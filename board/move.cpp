@@ -135,33 +135,35 @@ inline void ClearKingLinesAndPins(Board& board, int king) {
     }
 }
 
-// The line of the king (1 + its index; 0 for none) on which a square lies, by the square
-// minus the king's square: on the board that difference names one line and one distance.
+// The line of the king on which a square lies, as the bit 1 << index (0 for none), by the
+// square minus the king's square: on the board that difference names one line and one
+// distance. The table covers every difference of a square (a hand marker included) and a
+// king's square.
 struct LineByOffset {
-    static constexpr int MAX_OFFSET = 8 * 17;
-    uint8_t line[2 * MAX_OFFSET + 1] = {};
+    static constexpr int MAX_OFFSET = BAN_SIZE;
+    uint8_t bit[2 * MAX_OFFSET + 1] = {};
     constexpr LineByOffset() {
         constexpr int away[8] = {+1, -1, +16, -16, +17, -15, +15, -17};  // as in KingLineTable
         for (int i = 0; i < 8; ++i)
-            for (int m = 1; m <= 8; ++m) line[MAX_OFFSET + m * away[i]] = uint8_t(i + 1);
+            for (int m = 1; m <= 8; ++m) bit[MAX_OFFSET + m * away[i]] = uint8_t(1u << i);
     }
-    int operator()(int offset) const { return line[MAX_OFFSET + offset]; }
+    uint32_t operator()(int offset) const { return bit[MAX_OFFSET + offset]; }
 };
 constexpr LineByOffset lineByOffset;
 
 // The lines of the king of `side` that can hold a pin: a piece there is pinned only when an
 // opposing ray runs along the line toward the king, so an opposing rook, bishop or lance (or
 // their promotions) whose ray points that way stands further out on it. Other lines need no
-// walk: their nearest piece keeps pin 0.
+// walk: their nearest piece keeps pin 0. Worked out without a branch per slider: whether it
+// counts is as hard to predict as where it stands.
 template <int side>
 inline uint32_t PinnableLines(const Board& board, int king) {
     static constexpr uint8_t sliders[8] = {3, 4, 5, 6, 19, 20, 21, 22};  // rook, bishop, lance numbers
     uint32_t lines = 0;
     for (const int n : sliders) {
         const int sq = board.knpos[n], code = board.knkind[n];
-        if (sq <= 16 || (code & GOTE_BIT) == side) continue;
-        const int line = lineByOffset(sq - king);
-        if (line != 0) lines |= (PieceKikiPattern[code] >> 16) & (1u << (line - 1));
+        const uint32_t onBoardOpponent = -uint32_t((sq > 16) & ((code & GOTE_BIT) != side));
+        lines |= lineByOffset(sq - king) & (PieceKikiPattern[code] >> 16) & onBoardOpponent;
     }
     return lines;
 }
