@@ -192,6 +192,10 @@ inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
                 : LookupAntiCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth);
         c.entry = r.entry;
         c.hits = r.hits;
+        // Without an entry the search takes a child as 1 and 1, whatever the hand-dominance
+        // walk gave, so the record says so: the passes then treat it as an entry of those
+        // numbers deep enough, which counts the same, without a branch on the entry.
+        if (r.entry == nullptr) c.pn = c.dn = 1;
     } else {
         // What either lookup gives for a key without entries.
         c.entry = nullptr;
@@ -260,10 +264,10 @@ struct Selection {
             if (skip && moves[i].unpromote()) continue;
             const ChildLookup& c = children[i];
             hits += c.hits;
-            const bool found = c.entry != nullptr;
-            const int cpn = found ? c.pn : 1, cdn = found ? c.dn : 1;
+            // A record without an entry holds 1 and 1 and no depth (NO_DEPTH).
+            const int cpn = c.pn, cdn = c.dn;
             const int primary = attacker ? cpn : cdn, secondary = attacker ? cdn : cpn;
-            if (!found || c.depth >= ply)
+            if (c.depth >= ply)
                 Consider(&normal, i, primary, secondary);
             else
                 Consider(&shallow, i, primary, secondary);
@@ -579,12 +583,8 @@ template <bool newExpansion, bool skip>
         const ChildLookup& c = LookupChild<false, newExpansion>(pass, move, children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
-        if (e == nullptr) {
-            if (dnsum < LIMIT) dnsum += 1;
-            maxdn = std::max(maxdn, 1);
-            ++unresolved;
-            minpn = std::min(minpn, 1);
-        } else if (__builtin_expect(c.depth >= ply, 1)) {
+        // A record without an entry holds 1 and 1 and no depth: it counts here.
+        if (__builtin_expect(c.depth >= ply, 1)) {
             dnsum = dnsum < LIMIT && cdn < LIMIT ? dnsum + cdn : std::max(dnsum, cdn);
             maxdn = std::max(maxdn, cdn);
             if (cdn != 0 && cdn != INF) ++unresolved;
@@ -666,13 +666,8 @@ void SumOverChildren(Board& board, int side, int ply, int count, Te* moves, Moch
             LookupChild<true, newExpansion>(pass, moves[i], children[i], &counted);
         DFPNVal* const e = c.entry;
         const int cpn = c.pn, cdn = c.dn;
-        if (e == nullptr) {
-            if (pnsum < LIMIT) pnsum += 1;
-            mindn = std::min(mindn, 1);
-            maxpn = std::max(maxpn, 1);
-            ++unresolved;
-            if (sameSquare(i)) ++same;
-        } else if (__builtin_expect(c.depth >= ply, 1)) {
+        // A record without an entry holds 1 and 1 and no depth: it counts here.
+        if (__builtin_expect(c.depth >= ply, 1)) {
             pnsum = pnsum < LIMIT && cpn < LIMIT ? pnsum + cpn : std::max(pnsum, cpn);
             maxpn = std::max(maxpn, cpn);
             if (cpn != 0 && cpn != INF) {
