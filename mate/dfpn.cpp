@@ -75,7 +75,7 @@ struct ChildLookup {
     // when looked up (high half; an old epoch: not yet looked up).
     uint64_t tag;
     uint32_t stamp;  // of the key when looked up
-    int32_t pn, dn;
+    int32_t pn, dn;  // the lookup's numbers; 1 and 1 without an entry
     int32_t depth;  // the exact entry's depth, NO_DEPTH (above every ply) without one
     Kyokumen key;
     DFPNVal* entry;
