@@ -446,10 +446,7 @@ void Board::GenDropChecksAs(int* count, Te* moves, uint8_t* pawnDropMateSeen) co
     if (HandCount(hand, KY))
         for (int sq = front; ban[sq] == EMPTY; sq += sign) drop(KY, sq);
     if (HandCount(hand, FU) && ban[front] == EMPTY) {
-        bool pawnOnFile = false;
-        for (int rank = 1; rank <= 9 && !pawnOnFile; ++rank)
-            pawnOnFile = ban[MakeSquare(SquareFile(king), rank)] == (FU | side);
-        if (!pawnOnFile) {
+        if (!PawnOnFile(*this, side, SquareFile(king))) {
             if (IsPawnDropMate(side, front))
                 *pawnDropMateSeen = 1;
             else

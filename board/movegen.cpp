@@ -254,14 +254,6 @@ Te* MovesTo(const Board& b, Te* p, int to) {
     return p;
 }
 
-template <int side>
-bool OwnPawnOnFile(const Board& b, int file) {
-    int sq = file * 16;
-    for (int rank = 1; rank <= 9; ++rank)
-        if (b.ban[sq + rank] == (side | FU)) return true;
-    return false;
-}
-
 // Would a pawn dropped on `to` mate at once? Read from the attack words before the drop.
 template <int side>
 bool PawnDropMate(const Board& b, int to) {
@@ -312,7 +304,7 @@ Te* DropsTo(const Board& b, Te* p, int to) {
     auto drop = [to](int kind) {
         return Te(uint32_t(to) | (uint32_t(side | kind) << PIECE_SHIFT));
     };
-    if ((hand & 0xFF) && r > 1 && !OwnPawnOnFile<side>(b, to >> 4) && !PawnDropMate<side>(b, to))
+    if ((hand & 0xFF) && r > 1 && !PawnOnFile(b, side, to >> 4) && !PawnDropMate<side>(b, to))
         *p++ = drop(FU);
     if ((hand & 0xF00) && r > 1) *p++ = drop(KY);
     if ((hand & 0xF000) && r > 2) *p++ = drop(KE);

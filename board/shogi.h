@@ -361,4 +361,17 @@ class Board {
 };
 static_assert(std::is_trivially_copyable<Board>::value, "boards are copied by assignment");
 
+// Whether `side` has a pawn on `file` (1-9), so that a pawn drop there would be a second one.
+// The file's nine cells lie side by side: ranks 1-8 are compared as one word, without a loop
+// whose end is hard to predict.
+inline bool PawnOnFile(const Board& b, int side, int file) {
+    const uint8_t pawn = uint8_t(side | FU);
+    const int first = MakeSquare(file, 1);
+    uint64_t ranks;
+    __builtin_memcpy(&ranks, &b.ban.cell[BAN_GUARD + first], sizeof(ranks));
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t x = ranks ^ (ones * pawn);  // a zero byte where the pawn stands
+    return ((x - ones) & ~x & (ones << 7)) != 0 || b.ban[first + 8] == pawn;
+}
+
 #endif  // KAZANE_BOARD_SHOGI_H

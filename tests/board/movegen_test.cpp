@@ -275,6 +275,11 @@ TEST(GenDropsTo, PawnRules) {
         {"own promoted pawn", "4k4/9/9/9/4+P4/9/9/9/4K4 b P 1", 0x53, false, {"P*53"}},
         {"own pawn", "4k4/9/9/9/4P4/9/9/9/4K4 b PG 1", 0x53, false, {"G*53"}},
         {"gote own pawn", "4k4/9/9/9/4p4/9/9/9/4K4 w pg 1", 0x57, false, {"g*57"}},
+        // The first and last cells of a file count too.
+        {"own pawn on rank 9", "4k4/9/9/9/9/9/9/9/P3K4 b PG 1", 0x93, false, {"G*93"}},
+        {"gote own pawn on rank 1", "p3k4/9/9/9/9/9/9/9/4K4 w pg 1", 0x97, false, {"g*97"}},
+        {"own pawn on rank 8 of another file", "4k4/9/9/9/9/9/9/1P7/4K4 b P 1", 0x93, false,
+         {"P*93"}},
         // Last ranks: no pawn, lance or knight on rank 1, no knight on rank 2 (gote: 9 and 8).
         {"rank 1", "9/9/9/9/9/9/9/9/9 b PLNSGBR 1", 0x11, false, {"S*11", "G*11", "B*11", "R*11"}},
         {"rank 2",
