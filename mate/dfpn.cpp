@@ -65,6 +65,81 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
     }
 }
 
+// A node is entered again and again, and each time it generated its moves anew. A move list
+// depends on the cells, the hand of the side to move and, for checks, the squares of the rook,
+// bishop and lance numbers (the line checks go through them in number order), and on nothing
+// else. So the lists of recent positions are kept, one slot per key, and a node whose position
+// matches a slot in all of these copies the list instead of generating it. A kept list is
+// exactly what the generator would write, so the search and every count are unchanged.
+constexpr int KEPT_MOVES = 13;
+constexpr uint32_t KEPT_SLOTS = 1u << 12;
+struct alignas(64) KeptList {
+    uint64_t tag;              // see TagOf
+    uint8_t countPlusOne;      // 0: an empty slot
+    uint8_t pawnDropMateSeen;  // the generator noted a pawn drop left out as mate
+    Te moves[KEPT_MOVES];
+};
+static_assert(sizeof(KeptList) == 64, "a kept list is one cache line");
+KeptList keptChecks[KEPT_SLOTS], keptEvasions[KEPT_SLOTS];
+
+inline KeptList& KeptSlot(KeptList* lists, Kyokumen key) {
+    return lists[uint32_t(key >> 40) & (KEPT_SLOTS - 1)];
+}
+
+// The numbers whose order the check generator follows: rooks 3-4, bishops 5-6, lances 19-22.
+inline uint64_t SliderNumbering(const Board& board) {
+    uint32_t low, high;
+    __builtin_memcpy(&low, &board.knpos[3], sizeof(low));
+    __builtin_memcpy(&high, &board.knpos[19], sizeof(high));
+    return uint64_t(high) << 32 | low;
+}
+
+// One word for the key, the mover's hand and side, and the numbering. Two positions that differ
+// in only one of them get different tags (the multipliers are odd); others share a tag by a
+// chance of one in 2^64, as two positions share a key.
+inline uint64_t TagOf(const Board& board, int side, uint64_t numbering) {
+    const uint64_t mover = uint64_t(board.Hand(side)) << 1 | uint64_t(side == SENTE ? 0 : 1);
+    return board.hashKey ^ (mover + 1) * 0x9E3779B97F4A7C15ull ^ numbering * 0xD6E8FEB86659FD93ull;
+}
+
+// Copies the whole slot: a fixed-size copy needs no loop, and the move stack has room.
+inline int Replay(const KeptList& k, Te* moves, uint8_t* pawnDropMateSeen) {
+    __builtin_memcpy(moves, k.moves, sizeof(k.moves));
+    *pawnDropMateSeen |= k.pawnDropMateSeen;
+    return k.countPlusOne - 1;
+}
+
+inline void Keep(KeptList& k, uint64_t tag, const Te* moves, int count, uint8_t pawnDropMateSeen) {
+    k.tag = tag;
+    k.countPlusOne = uint8_t(count + 1);
+    k.pawnDropMateSeen = pawnDropMateSeen;
+    __builtin_memcpy(k.moves, moves, sizeof(k.moves));
+}
+
+// MakeChecks, or the kept list of this position. With its own king in check the attacker's
+// generator makes and takes back moves, which may renumber pieces: such lists are not kept.
+int ChecksOf(Board& board, int side, Te* moves, uint8_t* pawnDropMateSeen) {
+    KeptList& k = KeptSlot(keptChecks, board.hashKey);
+    const uint64_t tag = TagOf(board, side, SliderNumbering(board));
+    if (k.tag == tag && k.countPlusOne != 0) return Replay(k, moves, pawnDropMateSeen);
+    uint8_t seen = 0;
+    const int n = board.MakeChecks(side, moves, &seen);
+    *pawnDropMateSeen |= seen;
+    if (n <= KEPT_MOVES && !board.InCheck(side)) Keep(k, tag, moves, n, seen);
+    return n;
+}
+
+// GenMoves of a defender in check, or the kept list; evasions follow no piece numbers.
+int EvasionsOf(const Board& board, int side, Te* moves) {
+    KeptList& k = KeptSlot(keptEvasions, board.hashKey);
+    const uint64_t tag = TagOf(board, side, 0);
+    uint8_t unused = 0;
+    if (k.tag == tag && k.countPlusOne != 0) return Replay(k, moves, &unused);
+    const int n = board.GenMoves(side, moves);
+    if (n <= KEPT_MOVES) Keep(k, tag, moves, n, 0);
+    return n;
+}
+
 // The children of a node are looked up again after every child search, and each child once
 // more by itself when it is entered. A lookup whose key's stamp and the global epoch
 // have not moved would read exactly the same entries, so its outcome (numbers, entry, depth
@@ -137,10 +212,11 @@ uint32_t enteredFrom = 0;  // the parent's expansion
 
 // Before the move is made: the child's own store will read its home and head slot, which
 // are loaded meanwhile.
-inline void EnterChild(const Te* moves, int i, uint32_t node, int childSide) {
+inline void EnterChild(const Te* moves, int i, uint32_t node, int childSide, KeptList* lists) {
     enteredChild = &childLookups[moves - dfpnMoveStack + i];
     enteredFrom = node;
     PrefetchEntryDFPN(enteredChild->key, childSide);
+    __builtin_prefetch(&KeptSlot(lists, enteredChild->key));
 }
 
 // A node's lookup of itself: the kept one its parent made when still current, else a new one.
@@ -350,7 +426,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         return LIMIT;
     }
     ++tsume_nodes;
-    const int n = MakeChecks(side, moves, dropMateSeen);
+    const int n = ChecksOf(*this, side, moves, dropMateSeen);
     if (n == 0) {
         *pn = INF;
         *dn = 0;
@@ -406,7 +482,7 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
             childDn = sdn >= LIMIT ? std::min(thdn, bdn) : std::max(thdn, bdn);
         int childPn = std::min(thpn, pn2 + 1);
         const Te move = moves[i];
-        EnterChild(moves, i, node, side ^ GOTE);
+        EnterChild(moves, i, node, side ^ GOTE, keptEvasions);
         Move(side, move);
         Mochigoma childDP = *DP;
         AntiCheckMateDFPN(side ^ GOTE, ply + 1, maxPly, PP, &childDP, &childPn, &childDn, moves + n,
@@ -479,7 +555,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         *pn = *dn = LIMIT;
         return LIMIT;
     }
-    const int n = GenMoves(side, moves);
+    const int n = EvasionsOf(*this, side, moves);
     if (n == 0) {
         *PP = MissingKinds(hand, Hand(side ^ GOTE));
         *DP = HAND_NONE;
@@ -533,7 +609,7 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
             childPn = spn >= LIMIT ? std::min(thpn, bpn) : std::max(thpn, bpn);
         int childDn = std::min(thdn, dn2 + 1);
         const Te move = moves[i];
-        EnterChild(moves, i, node, side ^ GOTE);
+        EnterChild(moves, i, node, side ^ GOTE, keptChecks);
         Move(side, move);
         Mochigoma childPP = *PP;
         Te unused(0);
