@@ -440,7 +440,11 @@ int Board::CheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochigoma
         return LIMIT;
     }
     DFPNStoreMark own;
-    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
+    // An entry met by the lookup is this position's own (a deciding one has returned).
+    if (entry != nullptr)
+        StoreOverDFPN(entry, key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
+    else
+        StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
     int mpn, sdn;
     Selection selection;
     const uint32_t node = NewExpansion();
@@ -569,7 +573,11 @@ int Board::AntiCheckMateDFPN(int side, int ply, int maxPly, Mochigoma* PP, Mochi
         return LIMIT;
     }
     DFPNStoreMark own;
-    StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
+    // An entry met by the lookup is this position's own (a deciding one has returned).
+    if (entry != nullptr)
+        StoreOverDFPN(entry, key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
+    else
+        StoreDFPN(key, hand, *PP, *DP, thpn, thdn, ply, Te(0), side, &own);
     int spn, mdn;
     Selection selection;
     const uint32_t node = NewExpansion();

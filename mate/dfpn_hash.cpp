@@ -493,6 +493,27 @@ void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn,
     mark->epoch = dfpnGlobalEpoch;
 }
 
+void StoreOverDFPN(DFPNVal* entry, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP,
+                   int pn, int dn, int depth, Te bestTe, int side, DFPNStoreMark* mark) {
+    CheckConsistency(key, hand, PP, DP, pn, dn, depth, side);
+    DFPNVal* table = TableOf(side);
+    // No slot is emptied during a solve, so every head slot before the key's own is filled by
+    // another key: the head search counts one collision for each of them.
+    const uint32_t x = uint32_t(HeadIndex(table, key));
+    const uint32_t collisions = ((x - uint32_t(key)) & INDEX_MASK) / 7;
+    hashCollisions += collisions;
+    Touch(table, key);
+    entry->PP = PP;
+    entry->DP = DP;
+    entry->pn = pn;
+    entry->dn = dn;
+    entry->BestTe = bestTe;
+    mark->entry = entry;
+    mark->collisions = collisions;
+    mark->stamp = KeyStampDFPN(key, side);
+    mark->epoch = dfpnGlobalEpoch;
+}
+
 namespace {
 
 // name 'S' or 'G'; the sente line has one space more after "use".

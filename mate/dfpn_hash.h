@@ -102,6 +102,11 @@ struct DFPNStoreMark {
 void StoreDFPN(Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn, int depth,
                Te bestTe, int side, DFPNStoreMark* mark);
 
+// The same, for a key and hand whose entry a lookup met with nothing stored since: the head
+// search and the chain walk would end on that entry, which is updated in place.
+void StoreOverDFPN(DFPNVal* entry, Kyokumen key, Mochigoma hand, Mochigoma PP, Mochigoma DP,
+                   int pn, int dn, int depth, Te bestTe, int side, DFPNStoreMark* mark);
+
 // What a lookup reads can only have changed when the stamp of its key (per side) or the global
 // epoch moved since: every store touches the stamps of the keys whose chains it changes, and
 // rare changes that may reach any chain (replacements, clearing) move the epoch. The search

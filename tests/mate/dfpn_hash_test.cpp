@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "driver/platform.h"
@@ -395,6 +396,50 @@ TEST_F(DfpnHash, KeysSharingALowWordCollideAlongTheHeadSequence) {
     HashS[0xFFFFE] = DFPNVal{};
     EXPECT_EQ(FindHeadDFPN(b, SENTE), &HashS[5]);
     EXPECT_EQ(FindHeadDFPN(a, SENTE), nullptr);
+}
+
+TEST_F(DfpnHash, StoreOverAnEntryFoundDoesWhatTheStoreWouldDo) {
+    // The key's head sits behind two other keys, and the hand stored over is second in its chain.
+    const Kyokumen key = Key(13, 0x2468);
+    struct Outcome {
+        DFPNStoreMark mark;
+        DFPNVal entry;
+        uint32_t collisions, stampMoves;  // stamps are not cleared: what the store adds
+    };
+    auto run = [&](bool over) {
+        ClearHashDFPN();
+        StoreOpen(Key(14, 0x2468), PAWN, 2, 2, 1);
+        StoreOpen(Key(15, 0x2468), PAWN, 2, 2, 1);
+        StoreOpen(key, GOLD, 2, 2, 1);
+        StoreOpen(key, PAWN, 3, 4, 2);
+        int pn, dn, depth = 5;
+        DFPNVal* found = LookupCheckDFPN(key, PAWN, SENTE, &pn, &dn, &depth);
+        EXPECT_EQ(found, FindExactDFPN(key, PAWN, SENTE));
+        ZeroCounters();
+        Outcome o;
+        const uint32_t stampBefore = KeyStampDFPN(key, SENTE);
+        const Te best(0x52, 0, 0, 5, 0);
+        if (over)
+            StoreOverDFPN(found, key, PAWN, PAWN, HAND_NONE, 0, DFPN_INFINITE, 6, best, SENTE,
+                          &o.mark);
+        else
+            StoreDFPN(key, PAWN, PAWN, HAND_NONE, 0, DFPN_INFINITE, 6, best, SENTE, &o.mark);
+        o.entry = *found;
+        o.collisions = hashCollisions;
+        o.stampMoves = KeyStampDFPN(key, SENTE) - stampBefore;
+        o.mark.stamp -= stampBefore;
+        return o;
+    };
+    const Outcome store = run(false), over = run(true);
+    EXPECT_EQ(store.collisions, 2u);
+    EXPECT_EQ(over.collisions, store.collisions);
+    EXPECT_EQ(over.mark.entry, store.mark.entry);
+    EXPECT_EQ(over.mark.collisions, store.mark.collisions);
+    EXPECT_EQ(over.mark.stamp, store.mark.stamp);
+    EXPECT_EQ(over.stampMoves, store.stampMoves);
+    EXPECT_EQ(std::memcmp(&over.entry, &store.entry, sizeof(DFPNVal)), 0);
+    EXPECT_EQ(store.entry.pn, 0);
+    EXPECT_EQ(store.entry.depth, 2);  // the first ply stays
 }
 
 // Fills the twelve head slots of `low` with keys of other high words.
