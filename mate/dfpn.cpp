@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "counters.h"
-#include "dfpn_hash.h"
+#include "dfpn_hash_inline.h"
 #include "driver/output.h"
 #include "mate.h"
 
@@ -257,7 +257,8 @@ struct ChildPass {
 
 // Looks a child up (attacker to move when checkTable) into its record.
 template <bool checkTable, bool newExpansion>
-inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
+[[gnu::always_inline]] inline void LookupAfresh(const ChildPass& pass, Te move,
+                                                ChildLookup& c) {
     // The first lookup of this child in this expansion makes its key.
     if (newExpansion || NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);
     c.depth = NO_DEPTH;
@@ -285,8 +286,8 @@ inline void LookupAfresh(const ChildPass& pass, Te move, ChildLookup& c) {
 // Replays the kept lookup of a child or makes it, and counts its hits. The first pass over a
 // new expansion has nothing to replay: no record is current for a new serial.
 template <bool checkTable, bool newExpansion>
-inline const ChildLookup& LookupChild(const ChildPass& pass, Te move, ChildLookup& c,
-                                      HitTally* counted) {
+[[gnu::always_inline]] inline const ChildLookup& LookupChild(const ChildPass& pass, Te move,
+                                                             ChildLookup& c, HitTally* counted) {
     if (newExpansion || !pass.fresh.Current(c))
         LookupAfresh<checkTable, newExpansion>(pass, move, c);
     counted->hits += c.hits;

@@ -6,6 +6,7 @@
 #include "driver/output.h"
 #include "driver/platform.h"
 #include "mate/counters.h"
+#include "mate/dfpn_hash_inline.h"
 
 // Aligned to large-page boundaries so that the tables can sit on large pages.
 alignas(1 << 21) DFPNTbl HashS;
@@ -76,21 +77,6 @@ inline uint16_t HomeBit(Kyokumen key, uint32_t x) {
     return distance % 7 == 0 && distance / 7 < HEAD_SLOTS ? uint16_t(1u << (distance / 7)) : 0;
 }
 
-// The first head-sequence slot holding key.
-inline int HeadIndex(const DFPNVal* table, Kyokumen key) {
-    if (key == 0) return NO_ENTRY;  // would match every empty slot
-    // Most keys sit in their home slot, the first of the sequence: found there, the key needs
-    // no read of the home mask, whose bit for that slot is then set anyway.
-    const uint32_t h = uint32_t(key) & INDEX_MASK;
-    if (table[h].Kyokumen == key) return int(h);
-    const uint16_t* homes = table == HashS ? homesS : homesG;
-    for (uint32_t m = homes[h] & ~1u; m != 0; m &= m - 1) {
-        const uint32_t x = HeadSlot(key, __builtin_ctz(m));
-        if (table[x].Kyokumen == key) return int(x);
-    }
-    return NO_ENTRY;
-}
-
 // Marks every lookup of key as possibly changed.
 inline void Touch(const DFPNVal* table, Kyokumen key) {
     if (key != 0) ++dfpnBits.keyStamps[table == HashS ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
@@ -128,28 +114,6 @@ inline void SetSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
 // line may still be on its way.
 inline void FillSlotKey(DFPNVal* table, DFPNVal* e, Kyokumen key) {
     ReplaceSlotKey(table, e, 0, key);
-}
-
-inline int Max(int a, int b) {
-    return a > b ? a : b;
-}
-
-inline DFPNVal* Proved(DFPNVal* e, int* pn, int* dn) {
-    *pn = 0;
-    *dn = DFPN_INFINITE;
-    return e;
-}
-
-inline DFPNVal* Disproved(DFPNVal* e, int* pn, int* dn) {
-    *pn = DFPN_INFINITE;
-    *dn = 0;
-    return e;
-}
-
-// A set that is not recorded covers nothing: HAND_NONE would otherwise read as a set that
-// every hand covers (hand + 1 borrows nowhere) and prove or disprove any hand.
-inline bool CoversSet(Mochigoma hand, Mochigoma set) {
-    return set != HAND_NONE && HandCovers(hand, set);
 }
 
 inline void WriteFields(DFPNVal* e, Mochigoma hand, Mochigoma PP, Mochigoma DP, int pn, int dn,
@@ -311,13 +275,13 @@ void ClearHashDFPN() {
 
 DFPNVal* FindHeadDFPN(Kyokumen key, int side) {
     DFPNVal* table = TableOf(side);
-    int x = HeadIndex(table, key);
+    int x = HeadIndexDFPN(table, key);
     return x < 0 ? nullptr : &table[x];
 }
 
 DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side) {
     DFPNVal* table = TableOf(side);
-    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
+    for (int x = HeadIndexDFPN(table, key); x >= 0; x = table[x].NextEntry) {
         DFPNVal* e = &table[x];
         if (e->Kyokumen == key && e->Mochigoma == hand) {
             ++hashHits;
@@ -325,75 +289,6 @@ DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side) {
         }
     }
     return nullptr;
-}
-
-DFPNLookup LookupCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
-                                  int* depth) {
-    DFPNVal* table = TableOf(side);
-    int rpn = -1, rdn = -1;
-    DFPNVal* result = nullptr;
-    uint64_t hits = 0;
-    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
-        DFPNVal* e = &table[x];
-        if (e->Kyokumen != key) continue;
-        if (e->Mochigoma == hand) {
-            hits += HIT;
-            *depth = e->depth;
-            if (e->pn == 0) return {Proved(e, pn, dn), hits};
-            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
-            rpn = e->pn;
-            rdn = Max(rdn, e->dn);
-            result = e;
-        } else if (HandCovers(hand, e->Mochigoma) || (e->pn == 0 && CoversSet(hand, e->PP))) {
-            // At least the stored attacker's hand, or at least what its proof needed.
-            hits += SUPERIOR_HIT;
-            if (e->pn == 0) return {Proved(e, pn, dn), hits};
-            if (e->dn < DFPN_LIMIT) rdn = Max(rdn, e->dn);
-        } else if (HandCovers(e->Mochigoma, hand)) {
-            // The stored attacker had at least as much and failed. Disproof pieces describe the
-            // defender's hand, so they cannot be compared with the attacker's hand here.
-            hits += SUPERIOR_HIT;
-            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
-        }
-    }
-    if (rpn < 0) rpn = 1;
-    if (result == nullptr && rdn <= 0) rdn = 1;
-    *pn = rpn;
-    *dn = rdn;
-    return {result, hits};
-}
-
-DFPNLookup LookupAntiCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
-                                      int* depth) {
-    DFPNVal* table = TableOf(side);
-    int rpn = -1, rdn = -1;
-    DFPNVal* result = nullptr;
-    uint64_t hits = 0;
-    for (int x = HeadIndex(table, key); x >= 0; x = table[x].NextEntry) {
-        DFPNVal* e = &table[x];
-        if (e->Kyokumen != key) continue;
-        if (e->Mochigoma == hand) {
-            hits += HIT;
-            *depth = e->depth;
-            if (e->pn == 0) return {Proved(e, pn, dn), hits};
-            // A disproved exact entry shows as dn 0 after the walk.
-            rpn = Max(rpn, e->pn);
-            rdn = e->dn;
-            result = e;
-        } else if (HandCovers(e->Mochigoma, hand)) {
-            // The stored defender had at least as much and was mated.
-            hits += SUPERIOR_HIT;
-            if (e->pn == 0) return {Proved(e, pn, dn), hits};
-        } else if (HandCovers(hand, e->Mochigoma)) {
-            hits += SUPERIOR_HIT;
-            if (e->dn == 0) return {Disproved(e, pn, dn), hits};
-        }
-    }
-    if (result == nullptr && rpn <= 0) rpn = 1;
-    if (rdn < 0) rdn = 1;
-    *pn = rpn;
-    *dn = rdn;
-    return {result, hits};
 }
 
 DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
@@ -499,7 +394,7 @@ void StoreOverDFPN(DFPNVal* entry, Kyokumen key, Mochigoma hand, Mochigoma PP, M
     DFPNVal* table = TableOf(side);
     // No slot is emptied during a solve, so every head slot before the key's own is filled by
     // another key: the head search counts one collision for each of them.
-    const uint32_t x = uint32_t(HeadIndex(table, key));
+    const uint32_t x = uint32_t(HeadIndexDFPN(table, key));
     const uint32_t collisions = ((x - uint32_t(key)) & INDEX_MASK) / 7;
     hashCollisions += collisions;
     Touch(table, key);

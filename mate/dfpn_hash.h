@@ -68,18 +68,12 @@ DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side);
 DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
 DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth);
 
-// The same lookups, leaving the counting of their hits to the caller: the search keeps them
-// with its record of the lookup. Hits are packed, hashHits in the low half and superiorHits in
-// the high half; a superiority hit counts in both.
+// The same lookups, leaving the counting of their hits to the caller (dfpn_hash_inline.h).
 constexpr uint64_t HIT = 1, SUPERIOR_HIT = HIT | uint64_t(1) << 32;
 struct DFPNLookup {
     DFPNVal* entry;
     uint64_t hits;
 };
-DFPNLookup LookupCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
-                                  int* depth);
-DFPNLookup LookupAntiCheckCountedDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn,
-                                      int* depth);
 // Adds packed hits to the counters. A search pass adds up fewer than 2^32 hits, so the halves
 // never carry into each other.
 inline void CountHitsDFPN(uint64_t hits) {
