@@ -1,5 +1,7 @@
 // Check generation straight from the position: line checks of rooks, bishops and lances, near
 // checks from a constant table, discovered checks, and checking drops.
+#include <emmintrin.h>
+
 #include <initializer_list>
 
 #include "shogi.h"
@@ -128,29 +130,69 @@ struct RecordKindSets {
 };
 constexpr RecordKindSets NearCheckKinds;
 
-// Per cell code: 1 when it holds a piece of `side`, so that gathering the origins is a table
-// read per record instead of a test and a branch.
+// The origins of the table lie in a box of files -2..+2 and ranks -2..+4 from the king (sente
+// view). Each file of the box is read as eight cells side by side, from rank -2 up for sente;
+// for gote the box is turned round, so its files are read from rank -4 (board view) up. Per
+// side and file of the box (in board order), the record bits of every set of own cells in it.
 template <int side>
-struct OwnCells {
-    uint8_t own[256] = {};
-    constexpr OwnCells() {
-        for (int code = 0; code < 256; ++code) own[code] = IsOwn(code, side) ? 1 : 0;
+struct BoxRecords {
+    uint32_t bits[5][256];
+    constexpr BoxRecords() : bits() {
+        int recordOfCell[5][8] = {};
+        for (auto& file : recordOfCell)
+            for (int& r : file) r = -1;
+        for (int r = 0; r < NEAR_CHECK_RECORDS; ++r)
+            for (int df = -2; df <= 2; ++df) {
+                const int dr = NearCheckTable[r].from - 16 * df;
+                if (dr < -2 || dr > 4) continue;
+                if (side == SENTE)
+                    recordOfCell[df + 2][dr + 2] = r;
+                else
+                    recordOfCell[2 - df][4 - dr] = r;
+            }
+        for (int file = 0; file < 5; ++file)
+            for (int m = 0; m < 256; ++m)
+                for (int j = 0; j < 8; ++j)
+                    if ((m >> j & 1) && recordOfCell[file][j] >= 0)
+                        bits[file][m] |= 1u << recordOfCell[file][j];
     }
 };
 
+// One bit per own piece in the eight cells of each half (a board file of the box).
+template <int side>
+inline uint32_t OwnCellsOf(__m128i cells) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i notPiece = _mm_or_si128(_mm_cmpeq_epi8(cells, zero),
+                                          _mm_cmpeq_epi8(cells, _mm_set1_epi8(char(WALL))));
+    const __m128i colour = _mm_and_si128(cells, _mm_set1_epi8(char(GOTE_BIT)));
+    const __m128i ours =
+        _mm_cmpeq_epi8(colour, side == SENTE ? zero : _mm_set1_epi8(char(GOTE_BIT)));
+    return uint32_t(_mm_movemask_epi8(_mm_andnot_si128(notPiece, ours)));
+}
+
+inline __m128i EightCells(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
 // The NearCheckTable pass. The origins holding own pieces are gathered first into one bit per
-// record, without branches, and only those records are then visited in table order.
+// record, without branches (five files of eight cells, compared at once), and only those
+// records are then visited in table order.
 template <int side>
 void NearChecks(const Board& board, int* count, Te* moves) {
     constexpr int sign = side == SENTE ? 1 : -1;
-    constexpr int records = NEAR_CHECK_RECORDS;
-    static_assert(records <= 32, "one bit per record");
+    static_assert(NEAR_CHECK_RECORDS <= 32, "one bit per record");
     const int king = board.KingSquare(side ^ GOTE);
-    static constexpr OwnCells<side> ownCells;
-    uint32_t occupied = 0;
-#pragma GCC unroll 32
-    for (int r = 0; r < records; ++r)
-        occupied |= uint32_t(ownCells.own[board.ban[king + sign * NearCheckTable[r].from]]) << r;
+    static constexpr BoxRecords<side> box;
+    // The box lies inside the cells and their guard for every square of the king.
+    const uint8_t* first = &board.ban.cell[BAN_GUARD + king - 32 + (side == SENTE ? -2 : -4)];
+    const uint32_t files01 =
+        OwnCellsOf<side>(_mm_unpacklo_epi64(EightCells(first), EightCells(first + 16)));
+    const uint32_t files23 =
+        OwnCellsOf<side>(_mm_unpacklo_epi64(EightCells(first + 32), EightCells(first + 48)));
+    const uint32_t file4 = OwnCellsOf<side>(EightCells(first + 64)) & 0xFF;
+    uint32_t occupied = box.bits[0][files01 & 0xFF] | box.bits[1][files01 >> 8] |
+                        box.bits[2][files23 & 0xFF] | box.bits[3][files23 >> 8] |
+                        box.bits[4][file4];
     for (; occupied; occupied &= occupied - 1) {
         const int r = __builtin_ctz(occupied);
         const NearCheckRecord& record = NearCheckTable[r];
