@@ -155,15 +155,25 @@ constexpr LineByOffset lineByOffset;
 // opposing ray runs along the line toward the king, so an opposing rook, bishop or lance (or
 // their promotions) whose ray points that way stands further out on it. Other lines need no
 // walk: their nearest piece keeps pin 0. Worked out without a branch per slider: whether it
-// counts is as hard to predict as where it stands.
+// counts is as hard to predict as where it stands. The numbers fix the kind: a rook or dragon
+// has rays along the four orthogonal lines, a bishop or horse along the diagonals, and only an
+// unpromoted lance has one, toward the side it attacks.
 template <int side>
 inline uint32_t PinnableLines(const Board& board, int king) {
-    static constexpr uint8_t sliders[8] = {3, 4, 5, 6, 19, 20, 21, 22};  // rook, bishop, lance numbers
+    constexpr int opponent = side ^ GOTE;
+    constexpr uint32_t ORTHOGONAL = PieceKikiPattern[HI] >> 16;
+    constexpr uint32_t DIAGONAL = PieceKikiPattern[KA] >> 16;
+    constexpr uint32_t LANCE_LINE = PieceKikiPattern[opponent | KY] >> 16;
     uint32_t lines = 0;
-    for (const int n : sliders) {
+    for (int n = 3; n <= 6; ++n) {
         const int sq = board.knpos[n], code = board.knkind[n];
         const uint32_t onBoardOpponent = -uint32_t((sq > 16) & ((code & GOTE_BIT) != side));
-        lines |= lineByOffset(sq - king) & (PieceKikiPattern[code] >> 16) & onBoardOpponent;
+        lines |= lineByOffset(sq - king) & (n <= 4 ? ORTHOGONAL : DIAGONAL) & onBoardOpponent;
+    }
+    for (int n = 19; n <= 22; ++n) {
+        const int sq = board.knpos[n], code = board.knkind[n];
+        const uint32_t onBoardLance = -uint32_t((sq > 16) & (code == (opponent | KY)));
+        lines |= lineByOffset(sq - king) & LANCE_LINE & onBoardLance;
     }
     return lines;
 }
