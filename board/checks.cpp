@@ -96,26 +96,6 @@ inline bool ClearBetween(const Board& board, int a, int b, int step) {
 
 inline int Sign(int v) { return v > 0 ? 1 : -1; }
 
-// True when `to` lies on the ray from `from` by the unit step `step` (some k >= 1 steps away).
-// A walk from `from` by `step` can only meet `to` then.
-inline bool OnRay(int from, int to, int step) {
-    const int d = to - from;
-    if ((d > 0) != (step > 0)) return false;
-    switch (step) {
-        case 1:
-        case -1:
-            return SquareFile(from) == SquareFile(to);
-        case 16:
-        case -16:
-            return SquareRank(from) == SquareRank(to);
-        case 17:
-        case -17:
-            return SquareRank(from) - SquareFile(from) == SquareRank(to) - SquareFile(to);
-        default:
-            return SquareRank(from) + SquareFile(from) == SquareRank(to) + SquareFile(to);
-    }
-}
-
 constexpr int NEAR_CHECK_RECORDS = int(sizeof(NearCheckTable) / sizeof(NearCheckTable[0]));
 
 // Per record, the kinds that check from its origin by any of its targets.
@@ -352,9 +332,12 @@ void Board::GenLineChecksAs(int* count, Te* moves) const {
         if (b <= 16 || (code & GOTE_BIT) != side) continue;
         const bool bishop = (code & 0x0F) == KA;
         const int bf = SquareFile(b), br = SquareRank(b);
+        const int bSum = bf + br, bDiff = br - bf;
         for (int d : {15, 17}) {
+            // A walk from the king by d (toward the bishop) meets it only on their common
+            // diagonal: equal file plus rank for steps of 15, equal rank minus file for 17.
+            if (d == 15 ? bSum != kSum : bDiff != kDiff) continue;
             if (b < king) d = -d;
-            if (!OnRay(king, b, d)) continue;
             const int p = FirstOccupied(king, d);
             if (ban[p] == WALL || p == b || FirstOccupied(p, d) != b) continue;
             if (IsOwn(ban[p], side)) {
@@ -366,7 +349,6 @@ void Board::GenLineChecksAs(int* count, Te* moves) const {
                     Append(count, moves, Te(p, b, 0, code, ban[p]));
             }
         }
-        const int bSum = bf + br, bDiff = br - bf;
         if (bSum != kSum && bDiff != kDiff) {
             if (((bSum ^ kSum) & 1) != 0) {
                 // Other square colour: only a horse's orthogonal step can reach a diagonal.
