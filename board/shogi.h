@@ -332,13 +332,12 @@ class Board {
                         int* pn2);
     int SelectBestAntiCheck(int side, int count, const Te* moves, int flag, int ply, int* pn,
                             int* dn, int* dn2);
+    // A drop's origin (below 0x11) has no keys, so it needs no test: PieceKey is 0 there.
     Kyokumen NextKyokumen(Te move) const {
-        Kyokumen key = hashKey;
         const int to = move.to(), piece = move.piece();
-        if (move.from() >= 0x11) key ^= PieceKey[piece][move.from()];
-        key ^= PieceKey[ban[to]][to];
-        key ^= PieceKey[move.promote() ? piece | PROMOTED_BIT : piece][to];
-        return key;
+        const int placed = piece | (move.promote() ? PROMOTED_BIT : 0);
+        return hashKey ^ PieceKey[piece][move.from()] ^ PieceKey[ban[to]][to] ^
+               PieceKey[placed][to];
     }
 
     // Iterative-deepening mate search (mate/id.cpp). MateID proves or disproves that `side`,

@@ -1,5 +1,6 @@
 // Along seeded random games, the incrementally kept tables equal those of a board set up fresh
-// from the same cells and hands, and every undo restores the position exactly.
+// from the same cells and hands, every undo restores the position exactly, and the key of a
+// move's position is known before the move is made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +137,13 @@ TEST(Invariants, RandomGamesMatchFreshSetUp) {
                 int n = b.GenMoves(side, moves);
                 if (n == 0) break;
                 ASSERT_TRUE(PawnDropMateAgrees(b, side)) << "start " << s << history;
+                // The key of every move's position, worked out without making the move.
+                for (int i = 0; i < n; ++i) {
+                    Board after = b;
+                    after.Move(side, moves[i]);
+                    ASSERT_EQ(b.NextKyokumen(moves[i]), after.hashKey)
+                        << testpos::MoveName(moves[i]) << ", start " << s << history;
+                }
                 Te m = moves[rng() % n];
                 history += " " + testpos::MoveName(m);
                 Board before = b;
