@@ -165,11 +165,14 @@ inline uint32_t PinnableLines(const Board& board, int king) {
     constexpr uint32_t DIAGONAL = PieceKikiPattern[KA] >> 16;
     constexpr uint32_t LANCE_LINE = PieceKikiPattern[opponent | KY] >> 16;
     uint32_t lines = 0;
+    // Unrolled, each number's mask is a constant; as loops GCC kept them rolled.
+#pragma GCC unroll 4
     for (int n = 3; n <= 6; ++n) {
         const int sq = board.knpos[n], code = board.knkind[n];
         const uint32_t onBoardOpponent = -uint32_t((sq > 16) & ((code & GOTE_BIT) != side));
         lines |= lineByOffset(sq - king) & (n <= 4 ? ORTHOGONAL : DIAGONAL) & onBoardOpponent;
     }
+#pragma GCC unroll 4
     for (int n = 19; n <= 22; ++n) {
         const int sq = board.knpos[n], code = board.knkind[n];
         const uint32_t onBoardLance = -uint32_t((sq > 16) & (code == (opponent | KY)));
