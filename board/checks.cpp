@@ -2,6 +2,7 @@
 // checks from a constant table, discovered checks, and checking drops.
 #include <emmintrin.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 #include "shogi.h"
@@ -333,6 +334,10 @@ void Board::GenLineChecksAs(int* count, Te* moves) const {
         const bool bishop = (code & 0x0F) == KA;
         const int bf = SquareFile(b), br = SquareRank(b);
         const int bSum = bf + br, bDiff = br - bf;
+        // A square beside the bishop or beside the king lies on a diagonal of the other only
+        // when their sums or their differences are one apart.
+        const bool diagonalNextToKing =
+            std::abs(bSum - kSum) == 1 || std::abs(bDiff - kDiff) == 1;
         for (int d : {15, 17}) {
             // A walk from the king by d (toward the bishop) meets it only on their common
             // diagonal: equal file plus rank for steps of 15, equal rank minus file for 17.
@@ -352,7 +357,7 @@ void Board::GenLineChecksAs(int* count, Te* moves) const {
         if (bSum != kSum && bDiff != kDiff) {
             if (((bSum ^ kSum) & 1) != 0) {
                 // Other square colour: only a horse's orthogonal step can reach a diagonal.
-                if (!bishop) {
+                if (!bishop && diagonalNextToKing) {
                     for (int step : {-16, -1, +1, +16}) {
                         const int d = b + step;
                         if (!PinAllows(pin[b], step) || !EmptyOrEnemy(ban[d], side)) continue;
@@ -386,19 +391,21 @@ void Board::GenLineChecksAs(int* count, Te* moves) const {
                 }
             }
         }
-        for (int orthogonal : {+16, +1, -16, -1}) {
-            // Of the rays v = -17, -15, +17, +15 from t only the one toward b can meet it.
-            const int t = king + orthogonal;
-            const int tf = SquareFile(t), tr = SquareRank(t);
-            const int v = tr - tf == bDiff  ? (b > t ? 17 : -17)
-                          : tr + tf == bSum ? (b > t ? 15 : -15)
-                                            : 0;
-            if (v == 0 || !EmptyOrEnemy(ban[t], side)) continue;
-            if (FirstOccupied(t, v) != b || !PinAllows(pin[b], v)) continue;
-            if (!bishop)
-                Append(count, moves, Te(t, b, 0, code, ban[t]));
-            else if (InPromotionZone(b, side) || InPromotionZone(t, side))
-                Append(count, moves, Te(t, b, 1, code, ban[t]));
+        if (diagonalNextToKing) {
+            for (int orthogonal : {+16, +1, -16, -1}) {
+                // Of the rays v = -17, -15, +17, +15 from t only the one toward b can meet it.
+                const int t = king + orthogonal;
+                const int tf = SquareFile(t), tr = SquareRank(t);
+                const int v = tr - tf == bDiff  ? (b > t ? 17 : -17)
+                              : tr + tf == bSum ? (b > t ? 15 : -15)
+                                                : 0;
+                if (v == 0 || !EmptyOrEnemy(ban[t], side)) continue;
+                if (FirstOccupied(t, v) != b || !PinAllows(pin[b], v)) continue;
+                if (!bishop)
+                    Append(count, moves, Te(t, b, 0, code, ban[t]));
+                else if (InPromotionZone(b, side) || InPromotionZone(t, side))
+                    Append(count, moves, Te(t, b, 1, code, ban[t]));
+            }
         }
     }
 
