@@ -249,10 +249,11 @@ struct ChildPass {
     int side;        // to move in the children
     uint32_t node;
     Freshness fresh;
+    const uint64_t* occupied;  // the occupied homes of the children's table
 
     ChildPass(const Board& b, int childSide, uint32_t expansion)
         : board(&b), hand(b.Hand(childSide)), side(childSide), node(expansion),
-          fresh(expansion, childSide) {}
+          fresh(expansion, childSide), occupied(OccupiedHomesDFPN(childSide)) {}
 };
 
 // Looks a child up (attacker to move when checkTable) into its record.
@@ -262,7 +263,7 @@ template <bool checkTable, bool newExpansion>
     // The first lookup of this child in this expansion makes its key.
     if (newExpansion || NodeOf(c) != pass.node) c.key = pass.board->NextKyokumen(move);
     c.depth = NO_DEPTH;
-    if (MayHoldDFPN(c.key, pass.side)) {
+    if (MayHoldDFPN(pass.occupied, c.key)) {
         const DFPNLookup r =
             checkTable
                 ? LookupCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth)

@@ -139,11 +139,16 @@ void NoteChangedDFPN(const DFPNVal* entry, int side);
 // home. The head search of a lookup reads this word first.
 extern uint16_t homesS[DFPN_TABLE_SIZE], homesG[DFPN_TABLE_SIZE];
 
-// False when the table of side holds no entry of key, so that a lookup would find nothing:
-// no key of this home sits in its head slots.
-inline bool MayHoldDFPN(Kyokumen key, int side) {
+// The occupied-home bits of the table of side, for MayHoldDFPN: a pass over the children of
+// one node takes them once.
+inline const uint64_t* OccupiedHomesDFPN(int side) {
+    return dfpnBits.occupiedHomes[side == SENTE ? 0 : 1];
+}
+// False when the table whose bits these are holds no entry of key, so that a lookup would find
+// nothing: no key of this home sits in its head slots.
+inline bool MayHoldDFPN(const uint64_t* occupiedHomes, Kyokumen key) {
     const uint32_t h = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
-    return (dfpnBits.occupiedHomes[side == SENTE ? 0 : 1][h >> 6] >> (h & 63)) & 1;
+    return (occupiedHomes[h >> 6] >> (h & 63)) & 1;
 }
 
 // Starts loading what a store of key reads first: its home mask and its first head slot.
