@@ -246,14 +246,15 @@ struct HitTally {
 struct ChildPass {
     const Board* board;
     Mochigoma hand;  // of the side to move in the children
-    int side;        // to move in the children
     uint32_t node;
     Freshness fresh;
     const uint64_t* occupied;  // the occupied homes of the children's table
+    DFPNSideTable tables;      // the children's table and its home masks
 
     ChildPass(const Board& b, int childSide, uint32_t expansion)
-        : board(&b), hand(b.Hand(childSide)), side(childSide), node(expansion),
-          fresh(expansion, childSide), occupied(OccupiedHomesDFPN(childSide)) {}
+        : board(&b), hand(b.Hand(childSide)), node(expansion),
+          fresh(expansion, childSide), occupied(OccupiedHomesDFPN(childSide)),
+          tables(SideTableDFPN(childSide)) {}
 };
 
 // Looks a child up (attacker to move when checkTable) into its record.
@@ -266,8 +267,8 @@ template <bool checkTable, bool newExpansion>
     if (MayHoldDFPN(pass.occupied, c.key)) {
         const DFPNLookup r =
             checkTable
-                ? LookupCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth)
-                : LookupAntiCheckCountedDFPN(c.key, pass.hand, pass.side, &c.pn, &c.dn, &c.depth);
+                ? LookupCheckCountedDFPN(c.key, pass.hand, pass.tables, &c.pn, &c.dn, &c.depth)
+                : LookupAntiCheckCountedDFPN(c.key, pass.hand, pass.tables, &c.pn, &c.dn, &c.depth);
         c.entry = r.entry;
         c.hits = r.hits;
         // Without an entry the search takes a child as 1 and 1, whatever the hand-dominance

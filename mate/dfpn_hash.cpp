@@ -292,13 +292,14 @@ DFPNVal* FindExactDFPN(Kyokumen key, Mochigoma hand, int side) {
 }
 
 DFPNVal* LookupCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
-    const DFPNLookup r = LookupCheckCountedDFPN(key, hand, side, pn, dn, depth);
+    const DFPNLookup r = LookupCheckCountedDFPN(key, hand, SideTableDFPN(side), pn, dn, depth);
     CountHitsDFPN(r.hits);
     return r.entry;
 }
 
 DFPNVal* LookupAntiCheckDFPN(Kyokumen key, Mochigoma hand, int side, int* pn, int* dn, int* depth) {
-    const DFPNLookup r = LookupAntiCheckCountedDFPN(key, hand, side, pn, dn, depth);
+    const DFPNLookup r =
+        LookupAntiCheckCountedDFPN(key, hand, SideTableDFPN(side), pn, dn, depth);
     CountHitsDFPN(r.hits);
     return r.entry;
 }

@@ -5,19 +5,32 @@
 
 #include "mate/dfpn_hash.h"
 
+// One side's table and its home masks, chosen once by a caller that makes many lookups.
+struct DFPNSideTable {
+    DFPNVal* table;
+    const uint16_t* homes;
+};
+inline DFPNSideTable SideTableDFPN(int side) {
+    return side == SENTE ? DFPNSideTable{HashS, homesS} : DFPNSideTable{HashG, homesG};
+}
+
 // The first head-sequence slot holding key, or -1.
-inline int HeadIndexDFPN(const DFPNVal* table, Kyokumen key) {
+inline int HeadIndexDFPN(DFPNSideTable t, Kyokumen key) {
     if (key == 0) return -1;  // would match every empty slot
     // Most keys sit in their home slot, the first of the sequence: found there, the key needs
     // no read of the home mask, whose bit for that slot is then set anyway.
+    const DFPNVal* table = t.table;
     const uint32_t h = uint32_t(key) & (DFPN_TABLE_SIZE - 1);
     if (table[h].Kyokumen == key) return int(h);
-    const uint16_t* homes = table == HashS ? homesS : homesG;
+    const uint16_t* homes = t.homes;
     for (uint32_t m = homes[h] & ~1u; m != 0; m &= m - 1) {
         const uint32_t x = (uint32_t(key) + 7u * __builtin_ctz(m)) & (DFPN_TABLE_SIZE - 1);
         if (table[x].Kyokumen == key) return int(x);
     }
     return -1;
+}
+inline int HeadIndexDFPN(const DFPNVal* table, Kyokumen key) {
+    return HeadIndexDFPN(SideTableDFPN(table == HashS ? SENTE : GOTE), key);
 }
 
 namespace dfpn_detail {
@@ -51,13 +64,13 @@ inline bool CoversSet(Mochigoma hand, Mochigoma set) {
 // in the low half and superiorHits in the high half; a superiority hit counts in both. GCC's
 // size estimate would keep them out of line.
 [[gnu::always_inline]] inline DFPNLookup LookupCheckCountedDFPN(Kyokumen key, Mochigoma hand,
-                                                                int side, int* pn, int* dn,
+                                                                DFPNSideTable t, int* pn, int* dn,
                                                                 int* depth) {
-    DFPNVal* table = side == SENTE ? HashS : HashG;
+    DFPNVal* table = t.table;
     int rpn = -1, rdn = -1;
     DFPNVal* result = nullptr;
     uint64_t hits = 0;
-    for (int x = HeadIndexDFPN(table, key); x >= 0; x = table[x].NextEntry) {
+    for (int x = HeadIndexDFPN(t, key); x >= 0; x = table[x].NextEntry) {
         DFPNVal* e = &table[x];
         if (e->Kyokumen != key) continue;
         if (e->Mochigoma == hand) {
@@ -89,13 +102,13 @@ inline bool CoversSet(Mochigoma hand, Mochigoma set) {
 }
 
 [[gnu::always_inline]] inline DFPNLookup LookupAntiCheckCountedDFPN(Kyokumen key, Mochigoma hand,
-                                                                    int side, int* pn, int* dn,
-                                                                    int* depth) {
-    DFPNVal* table = side == SENTE ? HashS : HashG;
+                                                                    DFPNSideTable t, int* pn,
+                                                                    int* dn, int* depth) {
+    DFPNVal* table = t.table;
     int rpn = -1, rdn = -1;
     DFPNVal* result = nullptr;
     uint64_t hits = 0;
-    for (int x = HeadIndexDFPN(table, key); x >= 0; x = table[x].NextEntry) {
+    for (int x = HeadIndexDFPN(t, key); x >= 0; x = table[x].NextEntry) {
         DFPNVal* e = &table[x];
         if (e->Kyokumen != key) continue;
         if (e->Mochigoma == hand) {
