@@ -65,12 +65,12 @@ inline void LowerOwnDepth(const Board& board, int side, int shallowestDepth) {
     }
 }
 
-// A node is entered again and again, and each time it generated its moves anew. A move list
-// depends on the cells, the hand of the side to move and, for checks, the squares of the rook,
-// bishop and lance numbers (the line checks go through them in number order), and on nothing
-// else. So the lists of recent positions are kept, one slot per key, and a node whose position
-// matches a slot in all of these copies the list instead of generating it. A kept list is
-// exactly what the generator would write, so the search and every count are unchanged.
+// A node is entered again and again and needs its move list every time. A move list depends
+// on the cells, the hand of the side to move and, for checks, the squares of the rook, bishop
+// and lance numbers (the line checks go through them in number order), and on nothing else. So
+// the lists of recent positions are kept, one slot per key, and a node whose position matches a
+// slot in all of these copies the list instead of generating it. A kept list is exactly what
+// the generator would write, so the search and every count are unchanged.
 constexpr int KEPT_MOVES = 13;
 constexpr uint32_t KEPT_SLOTS = 1u << 12;
 struct alignas(64) KeptList {
