@@ -222,7 +222,10 @@ int Board::MateID(int side, int maxDepth, Te* answer, unsigned long timeLimit) {
             Print("%d手で不詰\n", depth);
             break;
         }
-        if ((unsigned long)(MilliClock() - start) >= timeLimit) {
+        // The attacker nodes measure from the driver's clock base, which can lie a tick before
+        // start. Time up by either clock ends the solve with the line: the next iterations
+        // would come back at once and run the depth out without it.
+        if ((unsigned long)(MilliClock() - start) >= timeLimit || TimeIsUp(timeLimit)) {
             Print("%d 手までで打ち切り(%lu 超えで打ち切り)\n", depth, timeLimit);
             break;
         }

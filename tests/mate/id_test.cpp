@@ -295,16 +295,16 @@ TEST_F(IdTest, TimeLimitEndsTheIterationWithItsDepth) {
     EXPECT_EQ(s.out, "3 手までで打ち切り(0 超えで打ち切り)\n");
     EXPECT_EQ(tsume_nodes, 1u);  // the root is counted, then finds its time gone
 
-    // Attacker nodes measure against the driver's clock base, the cut-off line against the
-    // solve's own start: with the base long past, every iteration comes back undecided and
-    // the depth runs out before the solve's own time does, without a line.
+    // Attacker nodes measure against the driver's clock base, the solve's own start may come
+    // a tick later: with the base past the limit but the start not, the iteration that ran
+    // out still ends the solve with its line, instead of the depth running out without one.
     ClearHashID();
     ZeroCounters();
     solveStartClock = MilliClock() - 100000;
     s = RunMateID(board, side, 9, 60000);
     EXPECT_EQ(s.result, 0);
-    EXPECT_EQ(s.out, "");
-    EXPECT_EQ(tsume_nodes, 4u);  // the root of iterations 3, 5, 7 and 9
+    EXPECT_EQ(s.out, "3 手までで打ち切り(60000 超えで打ち切り)\n");
+    EXPECT_EQ(tsume_nodes, 1u);  // the root of iteration 3 finds the time gone
 }
 
 TEST_F(IdTest, NodeWhoseListWouldNotFitAnswersUndecided) {
