@@ -183,13 +183,8 @@ DFPNVal* StoreInChain(DFPNVal* table, int x, Kyokumen key, Mochigoma hand, Mochi
     while (!(t->Mochigoma == hand && t->Kyokumen == key) && t->NextEntry >= 0)
         t = &table[t->NextEntry];
     if (t->Mochigoma == hand && t->Kyokumen == key) {
-        // In place: the first ply and the chain link stay.
         Touch(table, key);
-        t->PP = PP;
-        t->DP = DP;
-        t->pn = pn;
-        t->dn = dn;
-        t->BestTe = bestTe;
+        UpdateResultDFPN(t, PP, DP, pn, dn, bestTe);
         return t;
     }
 
@@ -399,11 +394,7 @@ void StoreOverDFPN(DFPNVal* entry, Kyokumen key, Mochigoma hand, Mochigoma PP, M
     const uint32_t collisions = ((x - uint32_t(key)) & INDEX_MASK) / 7;
     hashCollisions += collisions;
     Touch(table, key);
-    entry->PP = PP;
-    entry->DP = DP;
-    entry->pn = pn;
-    entry->dn = dn;
-    entry->BestTe = bestTe;
+    UpdateResultDFPN(entry, PP, DP, pn, dn, bestTe);
     mark->entry = entry;
     mark->collisions = collisions;
     mark->stamp = KeyStampDFPN(key, side);

@@ -106,6 +106,17 @@ void StoreOverDFPN(DFPNVal* entry, Kyokumen key, Mochigoma hand, Mochigoma PP, M
 // rare changes that may reach any chain (replacements, clearing) move the epoch. The search
 // uses this to reuse lookups of children whose entries did not change.
 extern uint32_t dfpnGlobalEpoch;
+
+// A store of a key and hand that already has its entry: the result goes in, the first ply
+// and the chain link stay.
+inline void UpdateResultDFPN(DFPNVal* e, Mochigoma PP, Mochigoma DP, int pn, int dn, Te bestTe) {
+    e->PP = PP;
+    e->DP = DP;
+    e->pn = pn;
+    e->dn = dn;
+    e->BestTe = bestTe;
+}
+
 inline uint32_t KeyStampDFPN(Kyokumen key, int side) {
     return dfpnBits.keyStamps[side == SENTE ? 0 : 1][uint32_t(key) & DFPN_STAMP_MASK];
 }
@@ -124,12 +135,7 @@ inline void StoreAgainDFPN(const DFPNStoreMark& mark, Kyokumen key, Mochigoma ha
     // collisions and the chain walk would end on the same entry, updated in place.
     hashCollisions += mark.collisions;
     ++stamp;
-    DFPNVal* e = mark.entry;
-    e->PP = PP;
-    e->DP = DP;
-    e->pn = pn;
-    e->dn = dn;
-    e->BestTe = bestTe;
+    UpdateResultDFPN(mark.entry, PP, DP, pn, dn, bestTe);
 }
 
 // For a caller that changes an entry's fields itself (the search lowers depths).
