@@ -1,0 +1,56 @@
+// The solver for hard problems (-D6): df-pn over a table of fixed memory that frees its
+// cheapest entries when full, followed by a search for the shortest mate. One solve at a time
+// per process; the table is process-wide and sized once by MateTableResize.
+#ifndef KAZANE_MATE_MATE_SOLVER_H
+#define KAZANE_MATE_MATE_SOLVER_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/shogi.h"
+
+// Plies of the longest mating line a solve reports (the longest known problem has 611).
+constexpr int MATE_LINE_MAX = 2048;
+
+struct MateLimits {
+    long deadline = 0;                         // MilliClock() at which to stop; <= 0: no limit
+    const std::atomic<bool>* stop = nullptr;   // set by another thread to stop at once
+    bool shortest = true;                      // after the first proof, look for the shortest mate
+    uint64_t maxNodes = 0;                     // 0: no limit
+};
+
+// Handed to the progress callback about once a second, from the searching thread.
+struct MateProgress {
+    uint64_t nodes;
+    long elapsedMs;
+    int hashfullPermille;  // table use, 0..1000
+    int mateLength;        // plies of the best mate known so far, 0 while none
+};
+using MateProgressFn = void (*)(const MateProgress& progress, void* context);
+
+struct MateOutcome {
+    int result;            // TSUMI, FUTSUMI or 0 (undecided: limit, stop, or a line that failed)
+    int length;            // plies of line[] when result is TSUMI
+    bool provenShortest;   // no shorter mate exists (else: the shortest found within the limits)
+    uint64_t nodes;        // nodes searched, first proof and shortest-mate search together
+    uint64_t firstProofNodes;
+    long firstProofMs;     // elapsed milliseconds at the first proof (or at the end, without one)
+    long elapsedMs;
+    int hashfullPermille;
+    Te line[MATE_LINE_MAX];  // the mating line from the root, attacker's move first
+};
+
+// Sizes the table to `mebibytes` MiB (at least 1). Returns false, leaving no table, when the
+// memory cannot be had. Must be called before the first solve.
+bool MateTableResize(size_t mebibytes);
+size_t MateTableMebibytes();
+// Forgets every entry. Costs what the last solve used, not the table's size.
+void MateTableClear();
+
+// Solves the position with `side` (the attacker) to move. The board is unchanged on return.
+// Writes *out and returns out->result. progress may be null.
+int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn progress,
+              void* context, MateOutcome* out);
+
+#endif  // KAZANE_MATE_MATE_SOLVER_H
