@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/shogi.h"
+#include "hard_solve.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
@@ -149,7 +150,10 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     const int budget = timeBudgetSeconds * 1000;
     Te answer(0);
     int result;
-    if (solverSelector == 0 || solverSelector == 4) {
+    uint64_t hardNodes = 0;
+    if (solverSelector == HARD_SOLVER_SELECTOR) {
+        result = SolveHard(board, side, &answer, &hardNodes);
+    } else if (solverSelector == 0 || solverSelector == 4) {
         int restNodes = budget * NODES_PER_MILLISECOND;
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
     } else if (solverSelector == 2) {
@@ -169,7 +173,8 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     Print("思考時間：%.4lfs\n", seconds);
     totals->total += seconds;
     totals->last = seconds;
-    if (seconds > 0) {
+    const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
+    if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
         PrintStatistics(seconds);
     }
@@ -179,12 +184,12 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
             answer.Print(resultLog, orientation);
         else
             FPrint(resultLog, "%s", result == 0 ? "不明　　　" : "不詰み　　");
-        const unsigned long mate = tsume_nodes;
+        const unsigned long mate = hard ? (unsigned long)hardNodes : tsume_nodes;
         FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", seconds, 0UL, mate, Knps(mate, seconds));
         FPrint(resultLog, "\n");
         fflush(resultLog);
     }
-    if (!fromList) {
+    if (!fromList && !hard) {
         PrintCounters();
         PrintPlyHistogram();
     }

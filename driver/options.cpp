@@ -13,6 +13,7 @@ int solverSelector = 4;
 int orientationCount = 1;
 int timeBudgetSeconds = 10;
 FILE* resultLog = nullptr;
+long tableMebibytes = 1024;
 
 namespace {
 
@@ -52,6 +53,12 @@ void PrintUsage() {
     fprintf(stderr, "  -o logfile                ログファイルに結果を出力する\n");
     fprintf(stderr, "  -D[2|3|4]                 詰ルーチン(2:反復深化、3:証明数、4:df-pn)\n");
     fprintf(stderr, "  -B  file(mal format)      fv.bin で評価する\n");
+    PrintMoreUsage();
+}
+
+void PrintMoreUsage() {
+    fprintf(stderr, "  -D6                       難問向け df-pn (-s は実時間の上限)\n");
+    fprintf(stderr, "  -H MiB                    -D6 の置換表の大きさ (既定 1024)\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -72,6 +79,18 @@ Command ParseOptions(int argc, char** argv) {
             case 'D':
                 solverSelector = *attached ? ToInt(attached) : 1;
                 continue;
+            case 'H': {
+                const char* value = attached;
+                if (!*attached) {
+                    if (!hasNext) break;
+                    value = argv[++i];
+                }
+                char* end;
+                const long n = strtol(value, &end, 10);
+                if (end == value || *end != 0 || n < 1) break;
+                tableMebibytes = n;
+                continue;
+            }
             case 'L':
             case 's': {
                 const char* value = attached;

@@ -9,6 +9,7 @@ extern int solverSelector;     // -D: 2 iterative deepening, 4 df-pn
 extern int orientationCount;   // -L: 1 to 4
 extern int timeBudgetSeconds;  // -s: at least 1
 extern FILE* resultLog;        // -o: the result log, or null
+extern long tableMebibytes;    // -H: the -D6 table in MiB
 
 enum class CommandKind {
     kBatch,          // solve the problem arguments, or show the initial position if none
@@ -29,5 +30,7 @@ struct Command {
 Command ParseOptions(int argc, char** argv);
 
 void PrintUsage();
+// The options added after the original ones, printed after the usage text.
+void PrintMoreUsage();
 
 #endif  // KAZANE_DRIVER_OPTIONS_H

@@ -7,6 +7,7 @@
 #include "benchmarks.h"
 #include "board/shogi.h"
 #include "eval/fv.h"
+#include "hard_solve.h"
 #include "options.h"
 #include "output.h"
 #include "platform.h"
@@ -75,6 +76,7 @@ int KazaneMain(int argc, char** argv) {
         board.PrintLetters();
         return 0;
     }
+    if (solverSelector == HARD_SOLVER_SELECTOR && !PrepareHardSolver()) return 1;
     unsigned long processMask, systemMask;
     if (GetAffinityMasks(&processMask, &systemMask)) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);

@@ -1,0 +1,509 @@
+#include "mate_search.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+#include "driver/platform.h"
+#include "mate.h"
+#include "mate_table.h"
+
+namespace {
+
+constexpr int MAX_PLY = MATE_LINE_MAX;
+constexpr int CHILD_STACK = 1 << 19;  // children of every node on the path
+constexpr int PATH_BUCKETS = 1 << 13;
+
+// A child of the node being searched, with its numbers as last seen.
+struct Child {
+    Te move;
+    Mochigoma hand;   // attacker's hand after the move
+    uint64_t key;     // table key after the move
+    uint32_t pn;
+    uint32_t dn;
+    uint32_t work;
+    Mochigoma pieces;  // proof or disproof hand once solved
+    uint16_t length;
+    bool solved;
+    bool repetition;   // disproved by positions of the path, the shallowest at repetitionPly
+    int repetitionPly;
+};
+
+// What a node hands back to its parent.
+struct NodeResult {
+    uint32_t pn;
+    uint32_t dn;
+    uint32_t work;
+    Mochigoma pieces;
+    uint32_t best;  // a proved attacker node's mating move
+    uint16_t length;
+    bool repetition;    // the disproof rests on positions of the path above the node,
+    int repetitionPly;  // the shallowest of them at this ply
+};
+
+// The solve in progress. One at a time per process.
+struct Search {
+    Board* board;
+    int attacker;
+    int defender;
+    uint64_t nodes;
+    uint64_t nodeLimit;
+    long deadline;
+    long startClock;
+    long lastProgress;
+    const std::atomic<bool>* stop;
+    MateProgressFn progress;
+    void* context;
+    bool aborted;
+    bool depthCut;
+    uint8_t pawnDropMateSeen;
+    int childTop;
+    Child* children;
+    Te scratch[MAX_MOVES];
+    // The positions on the current path, for repetitions: a count per bucket, and the mixes.
+    // pathSignature[i] is the signature of the positions at plies 0 to i - 1.
+    int pathDepth;
+    uint64_t pathMix[MAX_PLY + 1];
+    uint32_t pathSignature[MAX_PLY + 2];
+    uint16_t pathBucket[PATH_BUCKETS];
+};
+
+Search s;
+
+constexpr int MaxCount(int kind) { return kind == FU ? 18 : kind >= KA ? 2 : 4; }
+
+inline uint64_t Mix(uint64_t key, Mochigoma hand) {
+    return key ^ (uint64_t(hand) + 1) * 0x9E3779B97F4A7C15ull;
+}
+inline uint32_t Signature(uint64_t mix) { return uint32_t(mix >> 32) ^ uint32_t(mix); }
+
+// The ply at which the position stands on the current path, or -1.
+inline int OnPath(uint64_t mix) {
+    if (s.pathBucket[mix & (PATH_BUCKETS - 1)] == 0) return -1;
+    for (int i = 0; i < s.pathDepth; ++i)
+        if (s.pathMix[i] == mix) return i;
+    return -1;
+}
+inline void PushPath(uint64_t mix) {
+    s.pathSignature[s.pathDepth + 1] = s.pathSignature[s.pathDepth] ^ Signature(mix);
+    s.pathMix[s.pathDepth++] = mix;
+    ++s.pathBucket[mix & (PATH_BUCKETS - 1)];
+}
+inline void PopPath() {
+    const uint64_t mix = s.pathMix[--s.pathDepth];
+    --s.pathBucket[mix & (PATH_BUCKETS - 1)];
+}
+
+inline uint32_t Add(uint32_t a, uint32_t b) {
+    if (a == PN_INF || b == PN_INF) return PN_INF;
+    const uint64_t sum = uint64_t(a) + b;
+    return sum > PN_FINITE_MAX ? PN_FINITE_MAX : uint32_t(sum);
+}
+inline uint32_t AddWork(uint32_t a, uint64_t b) {
+    const uint64_t sum = a + b;
+    return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sum);
+}
+
+// The attacker's hand after its move.
+inline Mochigoma HandAfterAttack(Mochigoma hand, Te move) {
+    if (move.IsDrop()) return hand - HandUnit[move.piece() & 7];
+    if (move.capture() != 0) return hand + HandUnit[move.capture() & 7];
+    return hand;
+}
+
+inline Mochigoma SetCount(Mochigoma hand, int kind, int count) {
+    return hand - Mochigoma(HandCount(hand, kind)) * HandUnit[kind] +
+           Mochigoma(count) * HandUnit[kind];
+}
+
+// A proof hand of the child, seen from the attacker node before its move.
+inline Mochigoma ProofBeforeAttack(Mochigoma proof, Te move) {
+    if (move.IsDrop()) return proof + HandUnit[move.piece() & 7];
+    const int kind = move.capture() & 7;
+    if (move.capture() != 0 && HandCount(proof, kind) > 0) return proof - HandUnit[kind];
+    return proof;
+}
+
+// A disproof hand of the child, seen from the attacker node before its move.
+inline Mochigoma DisproofBeforeAttack(Mochigoma disproof, Te move) {
+    if (move.IsDrop()) {
+        const int kind = move.piece() & 7;
+        return HandCount(disproof, kind) < MaxCount(kind) ? disproof + HandUnit[kind] : disproof;
+    }
+    const int kind = move.capture() & 7;
+    if (move.capture() != 0 && HandCount(disproof, kind) > 0) return disproof - HandUnit[kind];
+    return disproof;
+}
+
+inline Mochigoma PiecewiseMin(Mochigoma a, Mochigoma b) {
+    Mochigoma r = 0;
+    for (int kind = FU; kind <= HI; ++kind)
+        r += Mochigoma(std::min(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
+    return r;
+}
+inline Mochigoma PiecewiseMax(Mochigoma a, Mochigoma b) {
+    Mochigoma r = 0;
+    for (int kind = FU; kind <= HI; ++kind)
+        r += Mochigoma(std::max(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
+    return r;
+}
+
+// With more pieces of a kind it holds none of, the attacker would have drops it has not tried:
+// a disproof covers no more of such kinds than it holds.
+inline Mochigoma LimitToHeldKinds(Mochigoma disproof, Mochigoma hand) {
+    for (int kind = FU; kind <= HI; ++kind)
+        if (HandCount(hand, kind) == 0) disproof = SetCount(disproof, kind, 0);
+    return disproof;
+}
+
+// With fewer pieces than it holds of a kind the defender lacks, the defender would hold some
+// and could interpose them: a proof against an interposable check keeps those counts.
+inline Mochigoma KeepDefenderLacks(Mochigoma proof, Mochigoma hand, Mochigoma defenderHand) {
+    for (int kind = FU; kind <= HI; ++kind)
+        if (HandCount(defenderHand, kind) == 0 && HandCount(proof, kind) < HandCount(hand, kind))
+            proof = SetCount(proof, kind, HandCount(hand, kind));
+    return proof;
+}
+
+// Whether the defender, in check, could block with a drop: a distant slider check.
+bool Interposable(const Board& board, int defender) {
+    const int king = board.KingSquare(defender);
+    const uint32_t rays = board.Kiki(defender ^ GOTE)[king] & KIKI_LONG_MASK;
+    for (uint32_t bits = rays; bits != 0; bits &= bits - 1) {
+        const int step = DirStep[__builtin_ctz(bits)];
+        if (board.ban[king - step] == EMPTY) return true;
+    }
+    return false;
+}
+
+void CheckLimits() {
+    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) s.aborted = true;
+    if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) s.aborted = true;
+    const long now = MilliClock();
+    if (s.deadline > 0 && now >= s.deadline) s.aborted = true;
+    if (s.progress != nullptr && now - s.lastProgress >= 1000) {
+        s.lastProgress = now;
+        MateProgress p{s.nodes, now - s.startClock, MateTableHashfull(), 0};
+        s.progress(p, s.context);
+    }
+}
+
+// Fills the children of a new expansion; returns their count.
+template <bool OR>
+int Expand(uint64_t key, Mochigoma hand, Child* c) {
+    Board& board = *s.board;
+    int n;
+    if (OR) {
+        n = board.MakeChecks(s.attacker, s.scratch, &s.pawnDropMateSeen);
+        if (!s.pawnDropMateSeen) {
+            int kept = 0;
+            for (int i = 0; i < n; ++i)
+                if (!s.scratch[i].unpromote()) s.scratch[kept++] = s.scratch[i];
+            n = kept;
+        }
+    } else {
+        n = board.GenMoves(s.defender, s.scratch);
+    }
+    (void)key;
+    for (int i = 0; i < n; ++i) {
+        const Te m = s.scratch[i];
+        Child& ch = c[i];
+        ch.move = m;
+        ch.hand = OR ? HandAfterAttack(hand, m) : hand;
+        ch.key = MatePositionKey(board.NextKyokumen(m), !OR);
+        ch.pn = 1, ch.dn = 1, ch.work = 0;
+        ch.pieces = 0, ch.length = 0;
+        ch.solved = false, ch.repetition = false, ch.repetitionPly = 0;
+    }
+    return n;
+}
+
+template <bool OR>
+void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, uint32_t work,
+         NodeResult* out);
+
+// A drop that waits: at a defender node only the first open drop on each square counts. The
+// others are mostly proved by the same capture once it is, through the table's hand rules, and
+// counting them all would make every distant check look hopeless.
+inline bool Waiting(const Child* c, int i) {
+    if (!c[i].move.IsDrop()) return false;
+    const int to = c[i].move.to();
+    for (int j = i - 1; j >= 0 && c[j].move.IsDrop() && c[j].move.to() == to; --j)
+        if (!c[j].solved) return true;
+    return false;
+}
+
+// Looks at the unsolved children again: the table may have learnt about them through another
+// path. childPly is the children's ply.
+template <bool OR>
+inline void Refresh(Child* c, int n, int childPly) {
+    for (int i = 0; i < n; ++i)
+        if (!c[i].solved) MateTablePrefetch(c[i].key);
+    for (int i = 0; i < n; ++i) {
+        Child& ch = c[i];
+        if (ch.solved || (!OR && Waiting(c, i))) continue;
+        const int at = OnPath(Mix(ch.key, ch.hand));
+        if (at >= 0) {
+            ch.pn = PN_INF, ch.dn = 0, ch.pieces = ch.hand;
+            ch.solved = true, ch.repetition = true, ch.repetitionPly = at;
+            continue;
+        }
+        MateProbe p;
+        p.pn = 1, p.dn = 1, p.work = 0, p.found = false;
+        MateTableProbe(ch.key, ch.hand, s.pathSignature, childPly, &p);
+        ch.pn = p.pn, ch.dn = p.dn, ch.work = p.work;
+        if (p.pn == 0 || p.dn == 0) {
+            ch.solved = true;
+            ch.pieces = p.pieces;
+            ch.length = p.length;
+            ch.repetition = p.repetition;
+            ch.repetitionPly = p.repetitionPly;
+        }
+    }
+}
+
+template <bool OR>
+void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, uint32_t work,
+         NodeResult* out) {
+    Board& board = *s.board;
+    const int side = OR ? s.attacker : s.defender;
+    if ((++s.nodes & 1023) == 0) CheckLimits();
+    const uint64_t nodesAtEntry = s.nodes;
+    out->repetition = false;
+    out->length = 0;
+    out->best = 0;
+    out->work = work;
+
+    // Beyond the ply limit or the child stack the line is left open: a failure that holds on
+    // this path only, and the root then claims no disproof.
+    if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
+        s.depthCut = true;
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand;
+        out->repetition = true, out->repetitionPly = 0;
+        return;
+    }
+
+    Child* c = s.children + s.childTop;
+    const int n = Expand<OR>(key, hand, c);
+    const Mochigoma defenderHand = board.Hand(s.defender);
+    if (n == 0) {
+        out->work = AddWork(work, 1);
+        if (OR) {
+            // No check: fails for every hand that holds only the kinds this one holds.
+            Mochigoma disproof = 0;
+            for (int kind = FU; kind <= HI; ++kind)
+                if (HandCount(hand, kind) > 0)
+                    disproof = SetCount(disproof, kind,
+                                        std::min(MaxCount(kind), HandCount(hand, kind) +
+                                                                     HandCount(defenderHand, kind)));
+            out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
+            MateTableStoreDisproof(key, disproof, out->work);
+        } else {
+            // Mate.
+            Mochigoma proof = 0;
+            if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, hand, defenderHand);
+            out->pn = 0, out->dn = PN_INF, out->pieces = proof;
+            MateTableStoreProof(key, proof, out->work, 0, 0);
+        }
+        return;
+    }
+    s.childTop += n;
+    const uint64_t mix = Mix(key, hand);
+    PushPath(mix);
+
+    uint32_t pn = 0, dn = 0;
+    for (;;) {
+        Refresh<OR>(c, n, ply + 1);
+        // The node's numbers, and the child to search with the runner-up's number.
+        int best = 0;
+        uint32_t bestNumber = PN_INF, second = PN_INF;
+        if (OR) {
+            pn = PN_INF, dn = 0;
+            for (int i = 0; i < n; ++i) {
+                dn = Add(dn, c[i].dn);
+                if (c[i].pn < bestNumber) {
+                    second = bestNumber, bestNumber = c[i].pn, best = i;
+                } else if (c[i].pn < second) {
+                    second = c[i].pn;
+                }
+            }
+            pn = bestNumber;
+        } else {
+            pn = 0, dn = PN_INF;
+            for (int i = 0; i < n; ++i) {
+                if (Waiting(c, i)) continue;
+                pn = Add(pn, c[i].pn);
+                if (c[i].dn < bestNumber) {
+                    second = bestNumber, bestNumber = c[i].dn, best = i;
+                } else if (c[i].dn < second) {
+                    second = c[i].dn;
+                }
+            }
+            dn = bestNumber;
+        }
+        if (pn == 0 || dn == 0 || pn >= thpn || dn >= thdn || s.aborted) break;
+
+        Child& ch = c[best];
+        // 1+epsilon: the runner-up must fall a quarter behind before the search switches.
+        const uint32_t runnerUp =
+            second == PN_INF ? PN_INF : uint32_t(std::min<uint64_t>(PN_FINITE_MAX, uint64_t(second) + 1 + second / 4));
+        uint32_t childPn, childDn;
+        if (OR) {
+            childPn = std::min(thpn, runnerUp);
+            childDn = thdn == PN_INF ? PN_INF : Add(thdn - dn, ch.dn);
+        } else {
+            childDn = std::min(thdn, runnerUp);
+            childPn = thpn == PN_INF ? PN_INF : Add(thpn - pn, ch.pn);
+        }
+        NodeResult r;
+        board.Move(side, ch.move);
+        Mid<!OR>(ply + 1, ch.key, ch.hand, childPn, childDn, ch.work, &r);
+        board.UndoMove(side, ch.move);
+        if (s.aborted) break;
+        ch.pn = r.pn, ch.dn = r.dn, ch.work = r.work;
+        if (r.pn == 0 || r.dn == 0) {
+            ch.solved = true;
+            ch.pieces = r.pieces;
+            ch.length = r.length;
+            ch.repetition = r.repetition;
+            ch.repetitionPly = r.repetitionPly;
+        }
+    }
+    PopPath();
+    out->pn = pn, out->dn = dn;
+    out->work = AddWork(work, s.nodes - nodesAtEntry);
+    if (s.aborted) {
+        s.childTop -= n;
+        return;
+    }
+
+    if (pn == 0) {
+        if (OR) {
+            // The shortest of the proved checks.
+            int best = -1;
+            for (int i = 0; i < n; ++i)
+                if (c[i].pn == 0 && (best < 0 || c[i].length < c[best].length)) best = i;
+            out->pieces = ProofBeforeAttack(c[best].pieces, c[best].move);
+            out->length = uint16_t(std::min(0xFFFF, c[best].length + 1));
+            out->best = c[best].move.value;
+            MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
+        } else {
+            Mochigoma proof = 0;
+            int longest = 0;
+            for (int i = 0; i < n; ++i) {
+                proof = PiecewiseMax(proof, c[i].pieces);
+                longest = std::max(longest, int(c[i].length));
+            }
+            if (Interposable(board, s.defender)) proof = KeepDefenderLacks(proof, hand, defenderHand);
+            out->pieces = proof;
+            out->length = uint16_t(std::min(0xFFFF, longest + 1));
+            MateTableStoreProof(key, proof, out->work, 0, out->length);
+        }
+    } else if (dn == 0) {
+        // Repetitions of this node or of positions below it hold wherever the node stands;
+        // only those of positions above it tie the disproof to this path.
+        bool repetition = false;
+        int repetitionPly = ply;
+        Mochigoma disproof;
+        if (OR) {
+            disproof = 0xFFFFFFFFu;
+            for (int i = 0; i < n; ++i) {
+                if (c[i].repetition) {
+                    repetition = true;
+                    repetitionPly = std::min(repetitionPly, c[i].repetitionPly);
+                }
+                disproof = PiecewiseMin(disproof, DisproofBeforeAttack(c[i].pieces, c[i].move));
+            }
+            disproof = LimitToHeldKinds(disproof, hand);
+        } else {
+            // A refuting reply, one that holds on every path if there is one.
+            int best = -1;
+            for (int i = 0; i < n; ++i)
+                if (c[i].dn == 0 &&
+                    (best < 0 || (c[i].repetition ? c[best].repetition &&
+                                                        c[i].repetitionPly > c[best].repetitionPly
+                                                  : c[best].repetition)))
+                    best = i;
+            repetition = c[best].repetition;
+            if (repetition) repetitionPly = c[best].repetitionPly;
+            disproof = c[best].pieces;
+            if (c[best].move.IsDrop()) {
+                const int kind = c[best].move.piece() & 7;
+                if (HandCount(disproof, kind) > HandCount(hand, kind))
+                    disproof = SetCount(disproof, kind, HandCount(hand, kind));
+            }
+        }
+        // A loop keeps its hands: such a disproof is not widened to other hands.
+        if (repetition) disproof = hand;
+        out->pieces = disproof;
+        if (repetition && repetitionPly < ply) {
+            out->repetition = true;
+            out->repetitionPly = repetitionPly;
+            MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
+                                     s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
+        } else {
+            MateTableStoreDisproof(key, disproof, out->work);
+        }
+    } else {
+        MateTableStoreOpen(key, hand, pn, dn, out->work);
+    }
+    s.childTop -= n;
+}
+
+}  // namespace
+
+void RunMateSearch(Board& board, int attacker, const MateLimits& limits, MateProgressFn progress,
+                   void* context, long startClock, MateSearchRoot* root) {
+    if (s.children == nullptr) {
+        void* p = mmap(nullptr, sizeof(Child) * CHILD_STACK, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        s.children = p == MAP_FAILED ? nullptr : static_cast<Child*>(p);
+    }
+    s.board = &board;
+    s.attacker = attacker;
+    s.defender = attacker ^ GOTE;
+    s.nodeLimit = limits.maxNodes;
+    s.deadline = limits.deadline;
+    s.startClock = startClock;
+    s.lastProgress = startClock;
+    s.stop = limits.stop;
+    s.progress = progress;
+    s.context = context;
+    s.aborted = false;
+    s.nodes = 0;
+    s.depthCut = false;
+    s.pawnDropMateSeen = 0;
+    s.childTop = 0;
+    s.pathDepth = 0;
+    for (uint16_t& b : s.pathBucket) b = 0;
+    root->result = 0;
+    root->best = Te(0);
+    root->length = 0;
+    if (s.children == nullptr) {
+        root->nodes = s.nodes;
+        return;
+    }
+    const uint64_t key = MatePositionKey(board.hashKey, true);
+    const Mochigoma hand = board.Hand(attacker);
+    MateProbe p;
+    p.pn = 1, p.dn = 1, p.work = 0, p.found = false;
+    s.pathSignature[0] = 0;
+    MateTableProbe(key, hand, s.pathSignature, 0, &p);
+    NodeResult r;
+    r.pn = p.pn, r.dn = p.dn, r.best = 0, r.length = 0;
+    if (p.pn != 0 && p.dn != 0) Mid<true>(0, key, hand, PN_INF, PN_INF, p.work, &r);
+    root->nodes = s.nodes;
+    root->depthCut = s.depthCut;
+    if (r.pn == 0) {
+        root->result = TSUMI;
+        if (p.pn == 0) {
+            root->best = Te(p.best);
+            root->length = p.length;
+        } else {
+            root->best = Te(r.best);
+            root->length = r.length;
+        }
+    } else if (r.dn == 0 && !s.depthCut) {
+        root->result = FUTSUMI;
+    }
+}

@@ -1,0 +1,253 @@
+#include "mate_table.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "mate.h"
+
+namespace {
+
+MateEntry* table = nullptr;
+size_t entryCount = 0;
+uint64_t bucketCount = 0;
+size_t tableBytes = 0;
+uint8_t generation = 1;
+uint64_t used = 0;
+uint64_t collections = 0;
+
+inline MateEntry* BucketOf(uint64_t key) {
+    return table + ((uint64_t(uint32_t(key >> 32)) * bucketCount) >> 32) * MATE_BUCKET;
+}
+
+inline bool Live(const MateEntry& e) { return e.key != 0 && e.generation == generation; }
+inline bool IsProof(const MateEntry& e) { return e.pn == 0; }
+inline bool IsDisproof(const MateEntry& e) { return e.dn == 0; }
+
+// What rebuilding the entry would cost, with solved entries worth more.
+inline uint64_t KeepScore(const MateEntry& e) {
+    const bool solved = (e.pn == 0 || e.dn == 0) && !(e.flags & ENTRY_REPETITION);
+    return solved ? uint64_t(e.work) * 4 + 4 : uint64_t(e.work);
+}
+
+inline void Free(MateEntry& e) {
+    e.key = 0;
+    --used;
+}
+
+// Frees the cheapest entries until the table is about two thirds full. The cut is taken from a
+// sample, so the sweep is one pass.
+void Collect() {
+    ++collections;
+    constexpr int SAMPLES = 4096;
+    uint64_t scores[SAMPLES];
+    int n = 0;
+    uint64_t x = 0x9E3779B97F4A7C15ull ^ collections;
+    for (int tries = 0; tries < SAMPLES * 4 && n < SAMPLES; ++tries) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const MateEntry& e = table[x % entryCount];
+        if (Live(e)) scores[n++] = KeepScore(e);
+    }
+    if (n == 0) return;
+    const int cut = n * 35 / 100;
+    std::nth_element(scores, scores + cut, scores + n);
+    const uint64_t threshold = scores[cut];
+    for (size_t i = 0; i < entryCount; ++i)
+        if (Live(table[i]) && KeepScore(table[i]) <= threshold) Free(table[i]);
+}
+
+// A slot of the bucket for a new entry: an empty one, else the cheapest.
+MateEntry* FreeSlot(MateEntry* bucket) {
+    MateEntry* victim = bucket;
+    uint64_t victimScore = UINT64_MAX;
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        MateEntry& e = bucket[i];
+        if (!Live(e)) {
+            ++used;
+            return &e;
+        }
+        const uint64_t score = KeepScore(e);
+        if (score < victimScore) victimScore = score, victim = &e;
+    }
+    return victim;
+}
+
+inline void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
+                  uint32_t work, uint32_t best, int length, uint8_t flags) {
+    e->key = key;
+    e->hand = hand;
+    e->pn = pn;
+    e->dn = dn;
+    e->work = work;
+    e->best = best;
+    e->length = uint16_t(length > 0xFFFF ? 0xFFFF : length);
+    e->generation = generation;
+    e->flags = flags;
+}
+
+// The store's slot: `reuse` if an entry made redundant was met, else a free one.
+MateEntry* SlotFor(MateEntry* bucket, MateEntry* reuse) {
+    if (used * 10 >= entryCount * 9) {
+        Collect();
+        reuse = nullptr;  // the sweep may have freed it; look again
+    }
+    return reuse != nullptr ? reuse : FreeSlot(bucket);
+}
+
+}  // namespace
+
+bool MateTableAllocate(size_t mebibytes) {
+    if (table != nullptr) munmap(table, tableBytes);
+    table = nullptr;
+    entryCount = 0;
+    const size_t bytes = mebibytes << 20;
+    if (mebibytes == 0 || (bytes >> 20) != mebibytes) return false;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    table = static_cast<MateEntry*>(p);
+    tableBytes = bytes;
+    bucketCount = bytes / sizeof(MateEntry) / MATE_BUCKET;
+    entryCount = size_t(bucketCount) * MATE_BUCKET;
+    generation = 1;  // fresh pages are zero: generation 0 is never live
+    used = 0;
+    return true;
+}
+
+void MateTablePrefetch(uint64_t key) {
+    const char* bucket = reinterpret_cast<const char*>(BucketOf(key));
+    for (size_t line = 0; line < MATE_BUCKET * sizeof(MateEntry); line += 64)
+        __builtin_prefetch(bucket + line);
+}
+
+bool MateTableReady() { return table != nullptr; }
+size_t MateTableEntries() { return entryCount; }
+uint64_t MateTableCollections() { return collections; }
+
+void MateTableNewSolve() {
+    used = 0;
+    collections = 0;
+    if (++generation == 0) {
+        // Every 255 solves the generations run out and the table is wiped once.
+        memset(table, 0, tableBytes);
+        generation = 1;
+    }
+}
+
+int MateTableHashfull() { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
+
+void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures, int ply,
+                    MateProbe* probe) {
+    const MateEntry* bucket = BucketOf(key);
+    bool repetition = false;
+    int repetitionPly = 0;
+    uint32_t lowerPn = 0, lowerDn = 0;
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        const MateEntry& e = bucket[i];
+        if (e.key != key || e.generation != generation) continue;
+        if (IsProof(e)) {
+            if (!HandCovers(hand, e.hand)) continue;
+            probe->pn = 0, probe->dn = PN_INF;
+            probe->work = e.work, probe->best = e.best, probe->length = e.length;
+            probe->pieces = e.hand, probe->found = true, probe->repetition = false;
+            return;
+        }
+        if (IsDisproof(e)) {
+            if (e.flags & ENTRY_REPETITION) {
+                const int plies = e.length;
+                if (e.hand == hand && plies <= ply &&
+                    (pathSignatures[ply] ^ pathSignatures[ply - plies]) == e.best) {
+                    repetition = true;
+                    repetitionPly = ply - plies;
+                }
+                continue;
+            }
+            if (!HandCovers(e.hand, hand)) continue;
+            probe->pn = PN_INF, probe->dn = 0, probe->work = e.work;
+            probe->pieces = e.hand, probe->found = true, probe->repetition = false;
+            return;
+        }
+        if (e.hand == hand) {
+            probe->pn = e.pn, probe->dn = e.dn, probe->work = e.work;
+            probe->found = true;
+        } else if (HandCovers(hand, e.hand)) {
+            lowerDn = std::max(lowerDn, e.dn);  // more pieces are no easier to refute
+        } else if (HandCovers(e.hand, hand)) {
+            lowerPn = std::max(lowerPn, e.pn);  // fewer pieces are no easier to mate with
+        }
+    }
+    if (repetition) {
+        probe->pn = PN_INF, probe->dn = 0, probe->pieces = hand;
+        probe->found = true, probe->repetition = true;
+        probe->repetitionPly = repetitionPly;
+        return;
+    }
+    probe->repetition = false;
+    probe->pn = std::max(probe->pn, lowerPn);
+    probe->dn = std::max(probe->dn, lowerDn);
+}
+
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work) {
+    MateEntry* bucket = BucketOf(key);
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        MateEntry& e = bucket[i];
+        if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
+            e.dn != 0) {
+            e.pn = pn, e.dn = dn, e.work = work;
+            return;
+        }
+    }
+    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, 0, 0);
+}
+
+void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
+                         int length) {
+    MateEntry* bucket = BucketOf(key);
+    MateEntry* reuse = nullptr;
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        MateEntry& e = bucket[i];
+        if (e.key != key || e.generation != generation) continue;
+        // Open entries and weaker proofs of hands that cover the proof hand are implied now.
+        if ((e.dn != 0 && HandCovers(e.hand, proofHand)) ||
+            (e.pn == 0 && e.hand == proofHand)) {
+            if (reuse == nullptr)
+                reuse = &e;
+            else
+                Free(e);
+        }
+    }
+    Write(SlotFor(bucket, reuse), key, proofHand, 0, PN_INF, work, best, length, 0);
+}
+
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work) {
+    MateEntry* bucket = BucketOf(key);
+    MateEntry* reuse = nullptr;
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        MateEntry& e = bucket[i];
+        if (e.key != key || e.generation != generation) continue;
+        if (e.pn != 0 && HandCovers(disproofHand, e.hand)) {
+            if (reuse == nullptr)
+                reuse = &e;
+            else
+                Free(e);
+        }
+    }
+    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, 0, 0);
+}
+
+void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
+                              uint32_t signature) {
+    MateEntry* bucket = BucketOf(key);
+    MateEntry* reuse = nullptr;
+    for (int i = 0; i < MATE_BUCKET; ++i) {
+        MateEntry& e = bucket[i];
+        if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
+            (e.dn != 0 || (e.flags & ENTRY_REPETITION))) {
+            reuse = &e;
+            break;
+        }
+    }
+    Write(SlotFor(bucket, reuse), key, hand, PN_INF, 0, work, signature, plies,
+          ENTRY_REPETITION);
+}

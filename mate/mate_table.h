@@ -1,0 +1,94 @@
+// The table of the hard-problem solver: a fixed block of memory, sized by the user, that never
+// refuses a store. When a bucket is full the entry that cost least work to build gives way, and
+// when the whole table fills up the cheapest third of it is freed at once. Proofs and disproofs
+// are worth four times their work, so they outlast the open nodes around them.
+#ifndef KAZANE_MATE_MATE_TABLE_H
+#define KAZANE_MATE_MATE_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/shogi.h"
+
+// Proof and disproof numbers. Finite numbers saturate at PN_FINITE_MAX.
+constexpr uint32_t PN_INF = 0xFFFFFFFFu;
+constexpr uint32_t PN_FINITE_MAX = PN_INF - 1;
+
+// Entry flags.
+constexpr uint8_t ENTRY_REPETITION = 1;  // a disproof that holds only on one path (see below)
+
+// One entry, 32 bytes:
+//   key        position key: the board key, with a salt for defender-to-move; 0 = empty
+//   hand       attacker's hand: exact while open; the proof hand (the least hand that mates)
+//              once proved; the disproof hand (the most hand that still fails) once disproved
+//   pn, dn     0 pn = proved, 0 dn = disproved
+//   work       nodes searched below this entry, saturating: what it would cost to rebuild
+//   best       proved attacker node: the mating move; repetition disproof: the signature of
+//              the positions it rests on (the `length` plies just above it)
+//   length     proved: plies to mate along the stored proof; repetition disproof: how many
+//              plies above it the positions it rests on reach
+//   generation the solve that wrote it; another generation reads as empty
+//   flags      ENTRY_REPETITION: the disproof came from positions repeated on the path above
+//              it, so it holds only where the same positions stand there again
+struct MateEntry {
+    uint64_t key;
+    Mochigoma hand;
+    uint32_t pn;
+    uint32_t dn;
+    uint32_t work;
+    uint32_t best;
+    uint16_t length;
+    uint8_t generation;
+    uint8_t flags;
+};
+static_assert(sizeof(MateEntry) == 32, "an entry is half a cache line");
+
+constexpr int MATE_BUCKET = 8;  // entries a position and its hands share
+
+// What a lookup found for one position and hand.
+struct MateProbe {
+    uint32_t pn;
+    uint32_t dn;
+    uint32_t work;
+    uint32_t best;      // the proving move of a proved attacker node
+    uint16_t length;    // plies to mate of a proof
+    bool found;         // an entry decided the numbers (else they are the caller's defaults)
+    bool repetition;    // a disproof that rests on positions of this path
+    int repetitionPly;  // the shallowest ply of those positions
+    Mochigoma pieces;   // proof hand of a proof, disproof hand of a disproof
+};
+
+bool MateTableAllocate(size_t mebibytes);
+bool MateTableReady();
+size_t MateTableEntries();
+// Starts a new solve: every entry of earlier solves reads as empty from now on.
+void MateTableNewSolve();
+// Used entries of this solve, per mille of the table.
+int MateTableHashfull();
+// Frees done while the table was full, since the last MateTableNewSolve.
+uint64_t MateTableCollections();
+
+// Looks up (key, hand). A proof of a hand that `hand` covers, or a disproof of a hand that
+// covers `hand`, decides; an open entry of exactly `hand` gives its numbers. A repetition
+// disproof counts only when its path signature equals `pathSignature`. Without an entry the
+// numbers stay as the caller set them in *probe. pathSignatures[i] is the signature of the
+// positions at plies 0 to i - 1 of the current path, and `ply` that of the position looked up.
+void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures, int ply,
+                    MateProbe* probe);
+
+// Starts loading the bucket of `key`, for a probe soon after.
+void MateTablePrefetch(uint64_t key);
+
+// Stores an open node of exactly `hand`.
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work);
+// Stores a proof: `proofHand` is the least attacker hand for which it holds.
+void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
+                         int length);
+// Stores a disproof: `disproofHand` is the most attacker hand for which it holds.
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work);
+// Stores a disproof of exactly `hand` that holds only below the same positions at the `plies`
+// plies above it, whose signature is `signature`.
+void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
+                              uint32_t signature);
+
+#endif  // KAZANE_MATE_MATE_TABLE_H
