@@ -210,7 +210,8 @@ TEST(Batch, UnknownSolverReadsTheFirstProblemThenStops) {
     Copy(MATE1, dir, "m1.mal");
     ProgramResult run = Kazane({"-D3", "-o", "r.log", "m3.mal", "m1.mal"}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, ReadFileBytes(KAZANE_GOLDEN "/usage.txt"));
+    EXPECT_EQ(run.err, ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
+                           ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt"));
     EXPECT_NE(run.out.find("argc=2\nargv=[m3.mal]\n読込み成功！[m3.mal]\n"), std::string::npos);
     EXPECT_EQ(Count(run.out, "読込み"), 1);
     EXPECT_EQ(ReadFileBytes(dir + "/r.log"), "");

@@ -65,7 +65,9 @@ TEST(Startup, InitTablesRunsOnce) {
 
 TEST(Startup, UsageAndUnimplementedGoToStandardError) {
     std::string dir = MakeTempDirectory();
-    std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt");
+    // The original usage text byte for byte, then the options added since.
+    std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
+                        ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt");
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"-h"}, {"-x"}, {"-"}, {"-o"}, {"-B"}, {"-M1"}, {"-L"}, {"-s"}, {"-L3", "-h", "p.mal"}}) {
         ProgramResult run = Kazane(args, dir);
