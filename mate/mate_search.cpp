@@ -27,6 +27,8 @@ struct Child {
     bool solved;
     bool repetition;   // disproved by positions of the path, the shallowest at repetitionPly
     int repetitionPly;
+    bool pawnDrop;     // disproved where a mating pawn drop was refused, somewhere below
+    int16_t twin;      // a non-promotion: the index of its promoting twin, or -1
 };
 
 // What a node hands back to its parent.
@@ -39,6 +41,7 @@ struct NodeResult {
     uint16_t length;
     bool repetition;    // the disproof rests on positions of the path above the node,
     int repetitionPly;  // the shallowest of them at this ply
+    bool pawnDrop;      // a mating pawn drop was refused in the disproof
 };
 
 // The solve in progress. One at a time per process.
@@ -56,7 +59,7 @@ struct Search {
     void* context;
     bool aborted;
     bool depthCut;
-    uint8_t pawnDropMateSeen;
+    bool pawnDropSeen;  // some node of this solve refused a mating pawn drop
     int childTop;
     Child* children;
     Te scratch[MAX_MOVES];
@@ -190,21 +193,18 @@ void CheckLimits() {
 
 // Fills the children of a new expansion; returns their count.
 template <bool OR>
-int Expand(uint64_t key, Mochigoma hand, Child* c) {
+int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
     Board& board = *s.board;
     int n;
+    *pawnDropRefused = 0;
     if (OR) {
-        n = board.MakeChecks(s.attacker, s.scratch, &s.pawnDropMateSeen);
-        if (!s.pawnDropMateSeen) {
-            int kept = 0;
-            for (int i = 0; i < n; ++i)
-                if (!s.scratch[i].unpromote()) s.scratch[kept++] = s.scratch[i];
-            n = kept;
-        }
-    } else {
+        n = board.MakeChecks(s.attacker, s.scratch, pawnDropRefused);
+        // An attacker in check answers through the legal-move rules, which leave out a mating
+        // pawn drop without saying so: count it as refused.
+        if (board.InCheck(s.attacker)) *pawnDropRefused = 1;
+        if (*pawnDropRefused) s.pawnDropSeen = true;
+    } else
         n = board.GenMoves(s.defender, s.scratch);
-    }
-    (void)key;
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
         Child& ch = c[i];
@@ -213,7 +213,13 @@ int Expand(uint64_t key, Mochigoma hand, Child* c) {
         ch.key = MatePositionKey(board.NextKyokumen(m), !OR);
         ch.pn = 1, ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
-        ch.solved = false, ch.repetition = false, ch.repetitionPly = 0;
+        ch.solved = false, ch.repetition = false, ch.repetitionPly = 0, ch.pawnDrop = false;
+        ch.twin = -1;
+        if (OR && m.unpromote())
+            for (int j = 0; j < n; ++j)
+                if (s.scratch[j].promote() && s.scratch[j].from() == m.from() &&
+                    s.scratch[j].to() == m.to())
+                    ch.twin = int16_t(j);
     }
     return n;
 }
@@ -222,12 +228,19 @@ template <bool OR>
 void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, uint32_t work,
          NodeResult* out);
 
-// A drop that waits: at a defender node only the first open drop on each square counts. The
-// others are mostly proved by the same capture once it is, through the table's hand rules, and
-// counting them all would make every distant check look hopeless.
+// A move that waits for others before it counts. At a defender node only the first open drop
+// on each square counts: the others are mostly proved by the same capture once it is, through
+// the table's hand rules, and counting them all would make every distant check look hopeless.
+// At an attacker node a non-promotion waits for its promoting twin to fail (see Refresh), until
+// the solve has met a refused pawn drop: from then on the problem may turn on one, as classics
+// with an unpromoted bishop or rook do.
+template <bool OR>
 inline bool Waiting(const Child* c, int i) {
-    if (!c[i].move.IsDrop()) return false;
-    const int to = c[i].move.to();
+    const Te m = c[i].move;
+    (void)i;
+    if (OR) return c[i].twin >= 0 && !c[c[i].twin].solved && !s.pawnDropSeen;
+    if (!m.IsDrop()) return false;
+    const int to = m.to();
     for (int j = i - 1; j >= 0 && c[j].move.IsDrop() && c[j].move.to() == to; --j)
         if (!c[j].solved) return true;
     return false;
@@ -241,15 +254,26 @@ inline void Refresh(Child* c, int n, int childPly) {
         if (!c[i].solved) MateTablePrefetch(c[i].key);
     for (int i = 0; i < n; ++i) {
         Child& ch = c[i];
-        if (ch.solved || (!OR && Waiting(c, i))) continue;
+        if (ch.solved || Waiting<OR>(c, i)) continue;
+        // A pawn, lance, bishop or rook that stays unpromoted only covers less than its
+        // promoted twin, and less cover helps the attacker only where it makes a pawn drop no
+        // longer mate. So where the twin failed without a refused pawn drop and without a
+        // repetition, so does this move.
+        if (OR && ch.twin >= 0) {
+            const Child& twin = c[ch.twin];
+            if (twin.dn == 0 && !twin.pawnDrop && !twin.repetition) {
+                ch.pn = PN_INF, ch.dn = 0, ch.pieces = twin.pieces, ch.solved = true;
+                continue;
+            }
+        }
         const int at = OnPath(Mix(ch.key, ch.hand));
         if (at >= 0) {
             ch.pn = PN_INF, ch.dn = 0, ch.pieces = ch.hand;
-            ch.solved = true, ch.repetition = true, ch.repetitionPly = at;
+            ch.solved = true, ch.repetition = true, ch.repetitionPly = at, ch.pawnDrop = true;
             continue;
         }
         MateProbe p;
-        p.pn = 1, p.dn = 1, p.work = 0, p.found = false;
+        p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.pawnDrop = false;
         MateTableProbe(ch.key, ch.hand, s.pathSignature, childPly, &p);
         ch.pn = p.pn, ch.dn = p.dn, ch.work = p.work;
         if (p.pn == 0 || p.dn == 0) {
@@ -258,6 +282,7 @@ inline void Refresh(Child* c, int n, int childPly) {
             ch.length = p.length;
             ch.repetition = p.repetition;
             ch.repetitionPly = p.repetitionPly;
+            ch.pawnDrop = p.pawnDrop;
         }
     }
 }
@@ -270,6 +295,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
     if ((++s.nodes & 1023) == 0) CheckLimits();
     const uint64_t nodesAtEntry = s.nodes;
     out->repetition = false;
+    out->pawnDrop = false;
     out->length = 0;
     out->best = 0;
     out->work = work;
@@ -279,12 +305,13 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
     if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
         s.depthCut = true;
         out->pn = PN_INF, out->dn = 0, out->pieces = hand;
-        out->repetition = true, out->repetitionPly = 0;
+        out->repetition = true, out->repetitionPly = 0, out->pawnDrop = true;
         return;
     }
 
     Child* c = s.children + s.childTop;
-    const int n = Expand<OR>(key, hand, c);
+    uint8_t pawnDropRefused;
+    const int n = Expand<OR>(hand, c, &pawnDropRefused);
     const Mochigoma defenderHand = board.Hand(s.defender);
     if (n == 0) {
         out->work = AddWork(work, 1);
@@ -297,7 +324,8 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
                                         std::min(MaxCount(kind), HandCount(hand, kind) +
                                                                      HandCount(defenderHand, kind)));
             out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
-            MateTableStoreDisproof(key, disproof, out->work);
+            out->pawnDrop = pawnDropRefused != 0;
+            MateTableStoreDisproof(key, disproof, out->work, out->pawnDrop);
         } else {
             // Mate.
             Mochigoma proof = 0;
@@ -320,6 +348,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         if (OR) {
             pn = PN_INF, dn = 0;
             for (int i = 0; i < n; ++i) {
+                if (Waiting<OR>(c, i)) continue;
                 dn = Add(dn, c[i].dn);
                 if (c[i].pn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].pn, best = i;
@@ -331,7 +360,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         } else {
             pn = 0, dn = PN_INF;
             for (int i = 0; i < n; ++i) {
-                if (Waiting(c, i)) continue;
+                if (Waiting<OR>(c, i)) continue;
                 pn = Add(pn, c[i].pn);
                 if (c[i].dn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].dn, best = i;
@@ -367,6 +396,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
             ch.length = r.length;
             ch.repetition = r.repetition;
             ch.repetitionPly = r.repetitionPly;
+            ch.pawnDrop = r.pawnDrop;
         }
     }
     PopPath();
@@ -404,10 +434,13 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         // only those of positions above it tie the disproof to this path.
         bool repetition = false;
         int repetitionPly = ply;
+        bool pawnDrop = false;
         Mochigoma disproof;
         if (OR) {
             disproof = 0xFFFFFFFFu;
+            pawnDrop = pawnDropRefused != 0;
             for (int i = 0; i < n; ++i) {
+                pawnDrop |= c[i].pawnDrop;
                 if (c[i].repetition) {
                     repetition = true;
                     repetitionPly = std::min(repetitionPly, c[i].repetitionPly);
@@ -425,6 +458,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
                                                   : c[best].repetition)))
                     best = i;
             repetition = c[best].repetition;
+            pawnDrop = c[best].pawnDrop;
             if (repetition) repetitionPly = c[best].repetitionPly;
             disproof = c[best].pieces;
             if (c[best].move.IsDrop()) {
@@ -436,13 +470,14 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         // A loop keeps its hands: such a disproof is not widened to other hands.
         if (repetition) disproof = hand;
         out->pieces = disproof;
+        out->pawnDrop = pawnDrop;
         if (repetition && repetitionPly < ply) {
             out->repetition = true;
             out->repetitionPly = repetitionPly;
             MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
                                      s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
         } else {
-            MateTableStoreDisproof(key, disproof, out->work);
+            MateTableStoreDisproof(key, disproof, out->work, pawnDrop);
         }
     } else {
         MateTableStoreOpen(key, hand, pn, dn, out->work);
@@ -472,7 +507,7 @@ void RunMateSearch(Board& board, int attacker, const MateLimits& limits, MatePro
     s.aborted = false;
     s.nodes = 0;
     s.depthCut = false;
-    s.pawnDropMateSeen = 0;
+    s.pawnDropSeen = false;
     s.childTop = 0;
     s.pathDepth = 0;
     for (uint16_t& b : s.pathBucket) b = 0;

@@ -17,6 +17,8 @@ size_t tableBytes = 0;
 uint8_t generation = 1;
 uint64_t used = 0;
 uint64_t collections = 0;
+uint64_t repetitionStores = 0;
+uint64_t repetitionMisses = 0;
 
 inline MateEntry* BucketOf(uint64_t key) {
     return table + ((uint64_t(uint32_t(key >> 32)) * bucketCount) >> 32) * MATE_BUCKET;
@@ -124,10 +126,13 @@ void MateTablePrefetch(uint64_t key) {
 bool MateTableReady() { return table != nullptr; }
 size_t MateTableEntries() { return entryCount; }
 uint64_t MateTableCollections() { return collections; }
+uint64_t MateTableRepetitionStores() { return repetitionStores; }
+uint64_t MateTableRepetitionMisses() { return repetitionMisses; }
 
 void MateTableNewSolve() {
     used = 0;
     collections = 0;
+    repetitionStores = repetitionMisses = 0;
     if (++generation == 0) {
         // Every 255 solves the generations run out and the table is wiped once.
         memset(table, 0, tableBytes);
@@ -160,12 +165,15 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
                     (pathSignatures[ply] ^ pathSignatures[ply - plies]) == e.best) {
                     repetition = true;
                     repetitionPly = ply - plies;
+                } else if (e.hand == hand) {
+                    ++repetitionMisses;
                 }
                 continue;
             }
             if (!HandCovers(e.hand, hand)) continue;
             probe->pn = PN_INF, probe->dn = 0, probe->work = e.work;
             probe->pieces = e.hand, probe->found = true, probe->repetition = false;
+            probe->pawnDrop = (e.flags & ENTRY_PAWN_DROP) != 0;
             return;
         }
         if (e.hand == hand) {
@@ -179,7 +187,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
     }
     if (repetition) {
         probe->pn = PN_INF, probe->dn = 0, probe->pieces = hand;
-        probe->found = true, probe->repetition = true;
+        probe->found = true, probe->repetition = true, probe->pawnDrop = true;
         probe->repetitionPly = repetitionPly;
         return;
     }
@@ -220,7 +228,7 @@ void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint3
     Write(SlotFor(bucket, reuse), key, proofHand, 0, PN_INF, work, best, length, 0);
 }
 
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work) {
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop) {
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
     for (int i = 0; i < MATE_BUCKET; ++i) {
@@ -233,11 +241,13 @@ void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work)
                 Free(e);
         }
     }
-    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, 0, 0);
+    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, 0,
+          pawnDrop ? ENTRY_PAWN_DROP : 0);
 }
 
 void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
                               uint32_t signature) {
+    ++repetitionStores;
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
     for (int i = 0; i < MATE_BUCKET; ++i) {

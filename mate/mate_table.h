@@ -16,6 +16,7 @@ constexpr uint32_t PN_FINITE_MAX = PN_INF - 1;
 
 // Entry flags.
 constexpr uint8_t ENTRY_REPETITION = 1;  // a disproof that holds only on one path (see below)
+constexpr uint8_t ENTRY_PAWN_DROP = 2;   // a disproof in which a pawn drop was refused as mate
 
 // One entry, 32 bytes:
 //   key        position key: the board key, with a salt for defender-to-move; 0 = empty
@@ -54,6 +55,7 @@ struct MateProbe {
     uint16_t length;    // plies to mate of a proof
     bool found;         // an entry decided the numbers (else they are the caller's defaults)
     bool repetition;    // a disproof that rests on positions of this path
+    bool pawnDrop;      // a disproof in which a mating pawn drop was refused
     int repetitionPly;  // the shallowest ply of those positions
     Mochigoma pieces;   // proof hand of a proof, disproof hand of a disproof
 };
@@ -67,6 +69,10 @@ void MateTableNewSolve();
 int MateTableHashfull();
 // Frees done while the table was full, since the last MateTableNewSolve.
 uint64_t MateTableCollections();
+// Since the last MateTableNewSolve: repetition disproofs stored, and lookups that met one of
+// their own hand but under other positions, so that it did not count.
+uint64_t MateTableRepetitionStores();
+uint64_t MateTableRepetitionMisses();
 
 // Looks up (key, hand). A proof of a hand that `hand` covers, or a disproof of a hand that
 // covers `hand`, decides; an open entry of exactly `hand` gives its numbers. A repetition
@@ -84,8 +90,9 @@ void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, 
 // Stores a proof: `proofHand` is the least attacker hand for which it holds.
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
                          int length);
-// Stores a disproof: `disproofHand` is the most attacker hand for which it holds.
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work);
+// Stores a disproof: `disproofHand` is the most attacker hand for which it holds. `pawnDrop`:
+// somewhere below, a mating pawn drop was refused.
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop);
 // Stores a disproof of exactly `hand` that holds only below the same positions at the `plies`
 // plies above it, whose signature is `signature`.
 void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,

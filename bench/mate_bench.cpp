@@ -1,0 +1,58 @@
+// kazane_mate_bench: the -D6 solver on a list of problem files under a node budget, one line
+// per problem (name, result, plies, nodes, milliseconds, table sweeps) and a total. Node budgets make runs
+// comparable on a busy machine, where wall-clock limits are not.
+//
+//   kazane_mate_bench <node budget per problem> <table MiB> <problem file>...
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/shogi.h"
+#include "driver/platform.h"
+#include "mate/mate.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
+#include "problem/reader.h"
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        fprintf(stderr, "usage: kazane_mate_bench <nodes> <MiB> <problem file>...\n");
+        return 2;
+    }
+    FillPieceKey();
+    const uint64_t budget = strtoull(argv[1], nullptr, 10);
+    if (!MateTableResize(strtoull(argv[2], nullptr, 10))) {
+        fprintf(stderr, "kazane_mate_bench: cannot allocate the table\n");
+        return 2;
+    }
+    static MateOutcome outcome;
+    int solved = 0, problems = 0;
+    uint64_t nodes = 0;
+    long ms = 0;
+    for (int i = 3; i < argc; ++i) {
+        FILE* f = fopen(argv[i], "r");
+        if (f == nullptr) continue;
+        unsigned char cells[81];
+        int hands[24];
+        const int side = ReadProblem(f, cells, hands);
+        fclose(f);
+        if (side < 0) continue;
+        Board board(cells, hands);
+        MateLimits limits;
+        limits.maxNodes = budget;
+        limits.shortest = false;
+        SolveMate(board, side, limits, nullptr, nullptr, &outcome);
+        ++problems;
+        const char* verdict = outcome.result == TSUMI ? "mate" : outcome.result == FUTSUMI ? "nomate" : "unknown";
+        if (outcome.result == TSUMI) {
+            ++solved;
+            nodes += outcome.firstProofNodes;
+            ms += outcome.firstProofMs;
+        }
+        printf("%s\t%s\t%d\t%llu\t%ld\t%llu\n", argv[i], verdict, outcome.length,
+               (unsigned long long)outcome.firstProofNodes, outcome.firstProofMs,
+               (unsigned long long)MateTableCollections());
+    }
+    printf("total\t%d/%d solved\t%llu nodes\t%ld ms on the solved\n", solved, problems,
+           (unsigned long long)nodes, ms);
+    return 0;
+}

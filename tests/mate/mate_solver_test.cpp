@@ -1,0 +1,141 @@
+// The hard-problem solver: a node-count signature, its table under pressure and across
+// solves, repetitions, and its claims against the recorded solutions of real problems.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/shogi.h"
+#include "mate/mate.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
+#include "problem/reader.h"
+#include "sfen.h"
+
+namespace {
+
+struct Problem {
+    Board board;
+    int side;
+};
+
+bool LoadMal(const std::string& relative, Problem* p) {
+    const std::string path = std::string(KAZANE_TEST_DATA) + "/" + relative;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char cells[81];
+    int hands[24];
+    p->side = ReadProblem(f, cells, hands);
+    fclose(f);
+    if (p->side < 0) return false;
+    p->board = Board(cells, hands);
+    return true;
+}
+
+Problem FromSfen(const char* sfen) {
+    unsigned char cells[81];
+    int hands[24];
+    Problem p{};
+    EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, &p.side)) << sfen;
+    p.board = Board(cells, hands);
+    return p;
+}
+
+MateOutcome outcome;
+
+int Solve(Problem& p, uint64_t nodes) {
+    MateLimits limits;
+    limits.maxNodes = nodes;
+    limits.shortest = false;
+    const Board before = p.board;
+    SolveMate(p.board, p.side, limits, nullptr, nullptr, &outcome);
+    // Make and unmake may trade the numbers of two like pieces; the position is the same.
+    EXPECT_EQ(memcmp(&before.ban, &p.board.ban, sizeof(before.ban)), 0);
+    EXPECT_EQ(before.handS, p.board.handS);
+    EXPECT_EQ(before.handG, p.board.handG);
+    EXPECT_EQ(before.hashKey, p.board.hashKey);
+    return outcome.result;
+}
+
+class MateSolver : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(MateTableResize(64)); }
+};
+
+// Pinned node counts of the first proof on a fixed set: a change to the search shows here. A
+// commit that changes them on purpose says so.
+TEST_F(MateSolver, NodeCountSignature) {
+    std::ifstream in(std::string(KAZANE_TEST_DATA) + "/mate/signature.tsv");
+    ASSERT_TRUE(in) << "tests/data/mate/signature.tsv";
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name;
+        uint64_t nodes;
+        int length;
+        fields >> name >> length >> nodes;
+        Problem p;
+        ASSERT_TRUE(LoadMal(name, &p)) << name;
+        EXPECT_EQ(Solve(p, 5000000), TSUMI) << name;
+        EXPECT_EQ(outcome.firstProofNodes, nodes) << name;
+        EXPECT_EQ(outcome.length, length) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+
+// A table of one MiB holds 32,768 positions: this 27-ply classic stores several times as
+// many, so the table must free entries again and again and still find the mate.
+TEST_F(MateSolver, TinyTableFreesEntriesAndStillSolves) {
+    ASSERT_TRUE(MateTableResize(1));
+    Problem p;
+    ASSERT_TRUE(LoadMal("corpus/zukou/019.mal", &p));
+    EXPECT_EQ(Solve(p, 20000000), TSUMI);
+    EXPECT_GT(MateTableCollections(), 0u);
+    ASSERT_TRUE(MateTableResize(64));
+}
+
+// Solves start from an empty table however many came before: a problem solved again, after
+// others and after the generations have wrapped round, takes the same nodes.
+TEST_F(MateSolver, EachSolveStartsFromAnEmptyTable) {
+    Problem a, b;
+    ASSERT_TRUE(LoadMal("corpus/ya5m_mate11/0004.mal", &a));
+    ASSERT_TRUE(LoadMal("corpus/ya5m_mate09/0001.mal", &b));
+    ASSERT_EQ(Solve(a, 1000000), TSUMI);
+    const uint64_t first = outcome.firstProofNodes;
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(Solve(b, 1000000), TSUMI);
+    EXPECT_EQ(Solve(a, 1000000), TSUMI);
+    EXPECT_EQ(outcome.firstProofNodes, first);
+    EXPECT_LT(MateTableHashfull(), 1000);
+}
+
+// A lone rook checks forever and never mates: the repeated positions must read as no mate,
+// and a perpetual check is never taken for one.
+TEST_F(MateSolver, PerpetualCheckIsNoMate) {
+    Problem p = FromSfen("4k4/9/9/9/9/9/9/9/4R4 b - 1");
+    EXPECT_EQ(Solve(p, 2000000), FUTSUMI);
+}
+
+// A disproof that rests on a repetition is not reused where the repeated position is not on
+// the path: these classics meet such entries under other lines and still find their mates.
+TEST_F(MateSolver, RepetitionDisproofsStayOnTheirPath) {
+    for (const char* name : {"corpus/zukou/007.mal"}) {
+        Problem p;
+        ASSERT_TRUE(LoadMal(name, &p)) << name;
+        EXPECT_EQ(Solve(p, 5000000), TSUMI) << name;
+        EXPECT_GT(MateTableRepetitionStores(), 0u) << name;
+        EXPECT_GT(MateTableRepetitionMisses(), 0u) << name;
+    }
+}
+
+TEST_F(MateSolver, RefusesATableTheMachineCannotGive) {
+    EXPECT_FALSE(MateTableResize(size_t(1) << 40));  // a tebibyte of MiB
+    EXPECT_TRUE(MateTableResize(64));
+}
+
+}  // namespace
