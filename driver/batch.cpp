@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/shogi.h"
+#include "budget.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int NAME_SIZE = 512;  // a problem name is at most 511 bytes
 constexpr int MAX_DEPTH = 768;
-constexpr int NODES_PER_MILLISECOND = 150;
 
 // The middle-game search's per-ply counters: this system has no such search, so they stay 0
 // and are printed beside the mate search's as the report has always shown both.
@@ -146,14 +146,13 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     int64_t start = QueryCounter();
     ZeroCounters();
     memset(middlePlyNodes, 0, sizeof(middlePlyNodes));
-    const int budget = timeBudgetSeconds * 1000;
     Te answer(0);
     int result;
     if (solverSelector == 0 || solverSelector == 4) {
-        int restNodes = budget * NODES_PER_MILLISECOND;
+        int restNodes = NodeBudget(timeBudgetSeconds);
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
     } else if (solverSelector == 2) {
-        result = board.MateID(side, MAX_DEPTH, &answer, (unsigned long)budget);
+        result = board.MateID(side, MAX_DEPTH, &answer, TimeBudgetMilliseconds(timeBudgetSeconds));
     } else {
         PrintUsage();
         exit(1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,7 @@ TEST(Options, ValuesAndForms) {
         {{"-sabc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 2, nullptr},
         {{"-s", "abc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 3, nullptr},
         {{"-s30", "p.mal"}, CommandKind::kBatch, 4, 1, 30, 2, nullptr},
+        {{"-s", "99999999999", "p.mal"}, CommandKind::kBatch, 4, 1, INT_MAX, 3, nullptr},
         {{"-D2", "p.mal"}, CommandKind::kBatch, 2, 1, 10, 2, nullptr},
         {{"-D", "2"}, CommandKind::kBatch, 1, 1, 10, 2, nullptr},  // 2 is a problem argument
         {{"-D 3x", "p.mal"}, CommandKind::kBatch, 3, 1, 10, 2, nullptr},
