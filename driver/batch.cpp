@@ -232,6 +232,7 @@ void SolveBatch(int argc, char** argv) {
         boards[2] = Board(cells, hands);
         Mirror(cells);
         boards[3] = Board(cells, hands);
+        if (!IsLegalProblem(boards[0], side, name)) continue;
         for (int k = 0; k < orientationCount; ++k)
             SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals);
     }

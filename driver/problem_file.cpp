@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/shogi.h"
 #include "output.h"
 #include "platform.h"
 #include "problem/reader.h"
@@ -22,4 +23,10 @@ bool LoadProblemFile(const char* name, unsigned char cells[81], int hands[24], i
     Print("読込み成功！[%s]\n", name);
     fclose(stream);
     return true;
+}
+
+bool IsLegalProblem(const Board& board, int side, const char* name) {
+    if (!board.InCheck(side ^ GOTE)) return true;
+    fprintf(stderr, "%s: not a legal problem, the side not to move is in check; skipped\n", name);
+    return false;
 }

@@ -330,3 +330,48 @@ TEST(Batch, VerdoScoresTheLog) {
     EXPECT_NE(score.out.find("\nkings.mal\t×\t不詰み　　\t"), std::string::npos);
     EXPECT_NE(score.out.find("正解数：2\n間違い：2\n不明数：0\n"), std::string::npos);
 }
+
+TEST(Batch, SideNotToMoveInCheckIsReportedAndSkippedByEverySolverAndBenchmark) {
+    const struct {
+        const char* what;
+        std::string diagram;
+    } positions[] = {
+        {"kings side by side", Diagram({" ・ ・ ・ ・v玉 ・ ・ ・ ・", " ・ ・ ・ ・ 玉 ・ ・ ・ ・"})},
+        {"gote king on a sente rook's file",
+         Diagram({" ・ ・ ・ ・v玉 ・ ・ ・ ・", "", "", "", " ・ ・ ・ ・ 飛 ・ ・ ・ ・", "", "", "",
+                  " 玉 ・ ・ ・ ・ ・ ・ ・ ・"})},
+        {"gote to move, sente king under a gote gold",
+         Diagram({"v玉 ・ ・ ・ ・ ・ ・ ・ ・", "", "", "", "", "", "", " ・ ・ ・ ・v金 ・ ・ ・ ・",
+                  " ・ ・ ・ ・ 玉 ・ ・ ・ ・"},
+                 "TEBAN=GOTE\n")},
+    };
+    const std::string report =
+        "bad.mal: not a legal problem, the side not to move is in check; skipped\n";
+    for (const auto& p : positions) {
+        std::string dir = MakeTempDirectory();
+        WriteFileBytes(dir + "/bad.mal", p.diagram);
+        Copy(MATE1, dir, "m1.mal");
+        for (const char* solver : {"-D4", "-D2"}) {
+            const std::string log = std::string("r") + solver + ".log";
+            ProgramResult run = Kazane({solver, "-L", "4", "-o", log, "bad.mal", "m1.mal"}, dir);
+            const std::string label = std::string(p.what) + " " + solver;
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(run.err, report) << label;
+            EXPECT_NE(run.out.find("読込み成功！[bad.mal]\n読込み成功！[m1.mal]\n"),
+                      std::string::npos)
+                << label;
+            // No mate is written for it: the log holds the next problem's four lines only.
+            std::vector<std::string> lines = Lines(ReadFileBytes(dir + "/" + log));
+            ASSERT_EQ(lines.size(), 4u) << label;
+            for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 7), "m1.mal\t") << label;
+        }
+        for (const char* benchmark : {"-M1", "-M0", "-B"}) {
+            ProgramResult run = Kazane({benchmark, "bad.mal"}, dir);
+            const std::string label = std::string(p.what) + " " + benchmark;
+            EXPECT_EQ(run.status, 1) << label;
+            EXPECT_EQ(run.err, report) << label;
+            EXPECT_EQ(Count(run.out, "teNum"), 0) << label;
+            EXPECT_EQ(Count(run.out, "evalBona"), 0) << label;
+        }
+    }
+}

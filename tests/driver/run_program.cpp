@@ -66,6 +66,19 @@ const char* const KINGS_ONLY_DIAGRAM =
     "+---------------------------+\n"
     "先手の持駒：なし\n";
 
+std::string Diagram(const std::vector<std::string>& rows, const std::string& after) {
+    static const char* const rankNames[9] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::string text = "後手の持駒：なし\n+---------------------------+\n";
+    for (size_t rank = 0; rank < 9; ++rank) {
+        const bool given = rank < rows.size() && !rows[rank].empty();
+        std::string cells = given ? rows[rank] : "";
+        if (!given)
+            for (int file = 0; file < 9; ++file) cells += " ・";
+        text += "|" + cells + "|" + rankNames[rank] + "\n";
+    }
+    return text + "+---------------------------+\n先手の持駒：なし\n" + after;
+}
+
 std::string MakeTempDirectory() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kazane-test-XXXXXX";

@@ -17,6 +17,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 // A problem file with the two kings alone: no check at all.
 extern const char* const KINGS_ONLY_DIAGRAM;
 
+// A problem file with the given board rows (the nine cells after the "|", each " ・", " 玉",
+// "v玉" and so on; a missing or empty row is empty) and the given text after the diagram.
+std::string Diagram(const std::vector<std::string>& rows, const std::string& after = "");
+
 // A fresh empty directory under the system's temporary directory.
 std::string MakeTempDirectory();
 std::string ReadFileBytes(const std::string& path);
