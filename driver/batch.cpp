@@ -28,30 +28,42 @@ uint32_t middlePlyNodes[TSUME_PLY_SLOTS];
 
 void PrintSystemError(const char* name) { fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno)); }
 
-// The next name of the list file, cut at its line end; empty and "#" lines are skipped.
-// A line too long for the name buffer is reported and skipped whole rather than cut into
-// pieces that would each be taken for a problem name.
+// Why a name is refused, for ReportSkippedName.
+const char TOO_LONG[] = "longer than 511 bytes";
+static_assert(NAME_SIZE == 512, "TOO_LONG names the bound");
+
+// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
+void ReportSkippedName(const char* name, const char* reason) {
+    fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
+}
+
+// The next name of the list file, cut at its line end; empty and "#" lines are skipped,
+// whatever the rest of a "#" line holds.
+// A line too long for the name buffer, or holding a NUL byte (no file name can), is reported
+// and skipped whole rather than cut into pieces that would each be taken for a problem name.
+// The line is read byte by byte so that a NUL cannot hide where it ends.
 bool NextListName(FILE* list, char name[NAME_SIZE]) {
-    for (;;) {
-        if (fgets(name, NAME_SIZE, list) == nullptr) return false;
-        const size_t read = strlen(name);
-        const size_t length = strcspn(name, "\r\n");
-        bool tooLong = false;
-        if (strchr(name, '\n') == nullptr && !feof(list)) {
-            // The physical line goes on past the buffer: drop the rest of it.
-            int c = fgetc(list);
-            tooLong = length == read && c != '\r' && c != '\n' && c != EOF;
-            while (c != EOF && c != '\n') c = fgetc(list);
+    for (int c = getc(list); c != EOF; c = getc(list)) {
+        int length = 0;
+        bool tooLong = false, hasNul = false, cut = false;
+        for (; c != EOF && c != '\n'; c = getc(list)) {
+            cut = cut || c == '\r';
+            if (cut) continue;
+            hasNul = hasNul || c == 0;
+            if (length < NAME_SIZE - 1)
+                name[length++] = char(c);
+            else
+                tooLong = true;
         }
         name[length] = 0;
-        if (tooLong) {
-            fprintf(stderr, "%.40s...: problem name longer than %d bytes, skipped\n", name,
-                    NAME_SIZE - 1);
+        if (length == 0 || name[0] == '#') continue;
+        if (tooLong || hasNul) {
+            ReportSkippedName(name, hasNul ? "holds a NUL byte" : TOO_LONG);
             continue;
         }
-        if (name[0] == 0 || name[0] == '#') continue;
         return true;
     }
+    return false;
 }
 
 void Mirror(unsigned char cells[81]) {
@@ -212,8 +224,7 @@ void SolveBatch(int argc, char** argv) {
             if (next >= argc) break;
             const char* arg = argv[next++];
             if (strlen(arg) >= size_t(NAME_SIZE)) {
-                fprintf(stderr, "%.40s...: problem name longer than %d bytes, skipped\n", arg,
-                        NAME_SIZE - 1);
+                ReportSkippedName(arg, TOO_LONG);
                 continue;
             }
             strcpy(name, arg);

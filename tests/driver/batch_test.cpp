@@ -375,3 +375,22 @@ TEST(Batch, SideNotToMoveInCheckIsReportedAndSkippedByEverySolverAndBenchmark) {
         }
     }
 }
+
+TEST(Batch, ListLineWithANulIsSkippedAloneAndTheNextLineKept) {
+    using namespace std::string_literals;
+    std::string dir = MakeTempDirectory();
+    Copy(MATE1, dir, "m1.mal");
+    Copy(MATE3, dir, "m3.mal");
+    // The NUL lines sit right before the problems; a "#" line is a comment whatever it holds.
+    WriteFileBytes(dir + "/list.txt", "m1\0.mal\nm1.mal\n#a\0b\n\0\r\nm3.mal\nm1.mal\r\0x\n"s);
+    ProgramResult run = Kazane({"-o", "r.log", "@list.txt"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "m1...: problem name holds a NUL byte, skipped\n"
+                       "...: problem name holds a NUL byte, skipped\n");
+    EXPECT_EQ(Count(run.out, "読込み成功！"), 3);
+    std::vector<std::string> log = Lines(ReadFileBytes(dir + "/r.log"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].substr(0, 7), "m1.mal\t");
+    ExpectLogLine(log[1], "m3.mal", MATE3_ANSWER);
+    EXPECT_EQ(log[2].substr(0, 7), "m1.mal\t");
+}
