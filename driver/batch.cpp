@@ -66,6 +66,18 @@ bool NextListName(FILE* list, char name[NAME_SIZE]) {
     return false;
 }
 
+// Opens the list file for reading. A directory opens but holds no lines: it is refused as
+// unreadable, so the run says so instead of solving nothing in silence.
+FILE* OpenList(const char* path) {
+    FILE* list = fopen(path, "r");
+    if (list != nullptr && IsDirectory(list)) {
+        fclose(list);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return list;
+}
+
 void Mirror(unsigned char cells[81]) {
     for (int rank = 0; rank < 9; ++rank)
         for (int column = 0; column < 4; ++column) {
@@ -209,7 +221,7 @@ void SolveBatch(int argc, char** argv) {
     FILE* list = nullptr;
     if (argc > 0 && argv[0][0] == '@') {
         Print("cfg=[%s]\n", argv[0] + 1);
-        list = fopen(argv[0] + 1, "r");
+        list = OpenList(argv[0] + 1);
         if (list == nullptr) {
             PrintSystemError(argv[0]);
             return;
@@ -219,7 +231,10 @@ void SolveBatch(int argc, char** argv) {
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
-            if (!NextListName(list, name)) break;
+            if (!NextListName(list, name)) {
+                if (ferror(list)) PrintSystemError(argv[0]);  // the rest of the list is lost
+                break;
+            }
         } else {
             if (next >= argc) break;
             const char* arg = argv[next++];

@@ -238,14 +238,22 @@ TEST(Batch, RejectedProblemStopsTheRun) {
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
 }
 
-TEST(Batch, MissingListFileEndsTheRunQuietly) {
+TEST(Batch, UnreadableListFileEndsTheRunQuietly) {
     std::string dir = MakeTempDirectory();
-    ProgramResult run = Kazane({"@nolist.txt"}, dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "@nolist.txt: No such file or directory\n");
-    const std::string tail = "argc=1\nargv=[@nolist.txt]\ncfg=[nolist.txt]\n";
-    ASSERT_GE(run.out.size(), tail.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    ASSERT_EQ(mkdir((dir + "/lists").c_str(), 0700), 0);
+    const struct {
+        const char* list;
+        const char* reason;
+    } cases[] = {{"nolist.txt", "No such file or directory"}, {"lists", "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string arg = std::string("@") + c.list;
+        ProgramResult run = Kazane({arg}, dir);
+        EXPECT_EQ(run.status, 0) << c.list;
+        EXPECT_EQ(run.err, arg + ": " + c.reason + "\n");
+        const std::string tail = "argc=1\nargv=[" + arg + "]\ncfg=[" + c.list + "]\n";
+        ASSERT_GE(run.out.size(), tail.size()) << c.list;
+        EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    }
 }
 
 TEST(Batch, OverlongNamesAreSkipped) {
