@@ -88,6 +88,36 @@ TEST(Startup, ExistingResultLogIsRefusedAndLeftAlone) {
     EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
 }
 
+TEST(Startup, ResultLogIsCreatedOnlyWhenEveryOptionIsGood) {
+    const std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-o", "a.log", "-o", "b.log", "p.mal"}, usage},  // a second -o is refused
+        {{"-o", "a.log", "-o", "a.log", "p.mal"}, usage},
+        {{"-o", "a.log", "-h", "p.mal"}, usage},
+        {{"-o", "a.log", "-L"}, usage},
+        {{"-o", "a.log", "-t", "p.mal"}, "未実装\n"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = MakeTempDirectory();
+        ProgramResult run = Kazane(c.args, dir);
+        EXPECT_EQ(run.status, 1) << c.args[2];
+        EXPECT_EQ(run.err, c.err) << c.args[2];
+        EXPECT_NE(access((dir + "/a.log").c_str(), F_OK), 0) << c.args[2];
+        EXPECT_NE(access((dir + "/b.log").c_str(), F_OK), 0) << c.args[2];
+    }
+    // An existing log is still refused at its -o, before the options after it.
+    std::string dir = MakeTempDirectory();
+    WriteFileBytes(dir + "/old.log", "keep me\n");
+    ProgramResult run = Kazane({"-o", "old.log", "-h"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
+    EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+}
+
 TEST(Startup, UncreatableResultLogStopsTheRun) {
     std::string dir = MakeTempDirectory();
     ProgramResult run = Kazane({"-o", "no/such/dir.log", "p.mal"}, dir);
