@@ -205,7 +205,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         const unsigned long mate = tsume_nodes;
         FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", seconds, 0UL, mate, Knps(mate, seconds));
         FPrint(resultLog, "\n");
-        fflush(resultLog);
+        FlushOutput(resultLog);
     }
     if (!fromList) {
         PrintCounters();

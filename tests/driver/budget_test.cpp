@@ -17,10 +17,10 @@ TEST(Budget, NodesAndMillisecondsForEverySecondsValue) {
     } cases[] = {
         {1, 150000, 1000},
         {10, 1500000, 10000},
-        {14316, 2147400000, 14316000},        // the last budget below INT_MAX
-        {14317, INT_MAX, 14317000},           // 2,147,550,000 would wrap negative
-        {28634, INT_MAX, 28634000},           // would wrap to a small positive budget
-        {2147483, INT_MAX, 2147483000UL},     // the last time budget an int could hold
+        {14316, 2147400000, 14316000},     // the last budget below INT_MAX
+        {14317, INT_MAX, 14317000},        // 2,147,550,000 would wrap negative
+        {28634, INT_MAX, 28634000},        // would wrap to a small positive budget
+        {2147483, INT_MAX, 2147483000UL},  // the last time budget an int could hold
         {2147484, INT_MAX, 2147484000UL},
         {4294968, INT_MAX, 4294968000UL},     // 32 bits would wrap to 704 ms
         {INT_MAX, INT_MAX, 2147483647000UL},  // what -s 99999999999 sets

@@ -1,8 +1,11 @@
 #include "run_program.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +26,11 @@ std::string Slurp(FILE* file) {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory) {
+    return RunProgram(program, args, directory, RunSettings());
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory, const RunSettings& settings) {
     FILE* out = tmpfile();
     FILE* err = tmpfile();
     fflush(stdout);
@@ -32,6 +40,15 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         if (chdir(directory.c_str()) != 0) _exit(127);
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        if (!settings.standardOutput.empty()) {
+            int file = open(settings.standardOutput.c_str(), O_WRONLY);
+            if (file < 0 || dup2(file, 1) < 0) _exit(127);
+        }
+        if (settings.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            rlimit limit = {rlim_t(settings.fileSizeLimit), rlim_t(settings.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -14,6 +14,14 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory);
 
+// How the program is run, beyond its directory.
+struct RunSettings {
+    std::string standardOutput;  // a file for standard output instead of capturing it
+    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+};
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory, const RunSettings& settings);
+
 // A problem file with the two kings alone: no check at all.
 extern const char* const KINGS_ONLY_DIAGRAM;
 
