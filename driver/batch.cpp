@@ -37,6 +37,28 @@ void ReportSkippedName(const char* name, const char* reason) {
     fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
 }
 
+// verdo reads a log line of at most 510 bytes before its line end. After the name come a tab,
+// the ten-byte answer and "\t%lf\t%lu\t%lu\t%lf": at most 18, 2, 11 and 24 bytes for times
+// below 10^10 s, 32-bit node counts and speeds below 10^16 knps (4.3 * 10^9 nodes in the
+// counter's nanosecond).
+constexpr int LOG_LINE_MAX = 510;
+constexpr int LOG_NAME_MAX = LOG_LINE_MAX - (1 + 10) - 18 - 2 - 11 - 24;
+static_assert(LOG_NAME_MAX == 444, "the message below names the bound");
+
+// Whether the name can start a result-log line that verdo reads back as written; if not, the
+// name is reported and the problem skipped.
+bool FitsResultLog(const char* name) {
+    const char* reason = nullptr;
+    if (strcspn(name, "\t\r\n") != strlen(name))
+        reason = "holds a tab or a line end, which would break its result-log line";
+    else if (name[0] == '#')
+        reason = "starts with \"#\", which would make its result-log line a comment";
+    else if (strlen(name) > size_t(LOG_NAME_MAX))
+        reason = "longer than 444 bytes, too long for a result-log line";
+    if (reason != nullptr) ReportSkippedName(name, reason);
+    return reason == nullptr;
+}
+
 // The next name of the list file, cut at its line end; empty and "#" lines are skipped,
 // whatever the rest of a "#" line holds.
 // A line too long for the name buffer, or holding a NUL byte (no file name can), is reported
@@ -247,6 +269,7 @@ void SolveBatch(int argc, char** argv) {
         unsigned char cells[81];
         int hands[24];
         int side;
+        if (resultLog != nullptr && !FitsResultLog(name)) continue;
         if (!LoadProblemFile(name, cells, hands, &side)) continue;
 
         static const int sideMask[4] = {0, 0, GOTE, GOTE};

@@ -402,3 +402,71 @@ TEST(Batch, ListLineWithANulIsSkippedAloneAndTheNextLineKept) {
     ExpectLogLine(log[1], "m3.mal", MATE3_ANSWER);
     EXPECT_EQ(log[2].substr(0, 7), "m1.mal\t");
 }
+
+namespace {
+
+// A relative path of exactly `length` bytes to a copy of the mate in one, in directories of at
+// most 200-byte names.
+std::string PathOfLength(const std::string& dir, size_t length) {
+    std::string path;
+    while (length - path.size() > 7 + 201) {
+        path += std::string(200, 'd') + "/";
+        mkdir((dir + "/" + path).c_str(), 0700);
+    }
+    path += std::string(length - path.size() - 7, 'e') + "/";
+    mkdir((dir + "/" + path).c_str(), 0700);
+    path += "m1.mal";
+    Copy(MATE1, dir, path);
+    return path;
+}
+
+}  // namespace
+
+TEST(Batch, NamesThatWouldBreakTheLogAreRefusedAndTheNextSolved) {
+    std::string dir = MakeTempDirectory();
+    Copy(MATE1, dir, "m1.mal");
+    Copy(MATE1, dir, "#m1.mal");
+    const std::string longest = PathOfLength(dir, 444), tooLong = PathOfLength(dir, 445);
+    const struct {
+        std::string name;
+        std::string reason;
+    } refused[] = {
+        {"a\tb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"a\nb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"a\rb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"#m1.mal", "starts with \"#\", which would make its result-log line a comment"},
+        {tooLong, "longer than 444 bytes, too long for a result-log line"},
+    };
+    for (const auto& c : refused) {
+        const std::string log = "r" + std::to_string(&c - refused) + ".log";
+        ProgramResult run = Kazane({"-o", log, c.name, "m1.mal"}, dir);
+        EXPECT_EQ(run.status, 0) << c.reason;
+        EXPECT_EQ(run.err, c.name.substr(0, 40) + "...: problem name " + c.reason + ", skipped\n");
+        EXPECT_EQ(Count(run.out, "読込み成功！"), 1) << c.reason;
+        std::vector<std::string> lines = Lines(ReadFileBytes(dir + "/" + log));
+        ASSERT_EQ(lines.size(), 1u) << c.reason;
+        EXPECT_EQ(lines[0].substr(0, 7), "m1.mal\t");
+    }
+    // Without a result log the names harm nothing and are kept.
+    ProgramResult console = Kazane({tooLong, "#m1.mal"}, dir);
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(Count(console.out, "読込み成功！"), 2);
+
+    // The longest name that is taken gives a line verdo reads whole, and so does the widest line
+    // the bound allows for: 510 bytes before the line end.
+    ProgramResult run = Kazane({"-o", "long.log", longest}, dir);
+    ASSERT_EQ(run.status, 0);
+    const std::string line = Lines(ReadFileBytes(dir + "/long.log")).at(0);
+    const std::string answer = line.substr(longest.size() + 1, 10);
+    const std::string widest =
+        longest + "\t" + answer + "\t9999999999.999999\t0\t4294967295\t9999999999999999.999999";
+    ASSERT_EQ(widest.size(), 510u);
+    WriteFileBytes(dir + "/widest.log", widest + "\n");
+    WriteFileBytes(dir + "/answers.txt", "m1.mal\t" + answer + "\n");
+    for (const char* log : {"long.log", "widest.log"}) {
+        ProgramResult score = RunProgram(KAZANE_VERDO, {"answers.txt", log}, dir);
+        EXPECT_EQ(score.status, 0) << log;
+        EXPECT_EQ(score.err, "") << log;
+        EXPECT_NE(score.out.find("正解数：1\n間違い：0\n"), std::string::npos) << log;
+    }
+}
