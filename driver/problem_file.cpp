@@ -15,9 +15,11 @@ bool LoadProblemFile(const char* name, unsigned char cells[81], int hands[24], i
         fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno));
         return false;
     }
-    *side = ReadProblem(stream, cells, hands);
+    ReadFailure failure;
+    *side = ReadProblem(stream, cells, hands, &failure);
     if (*side < 0) {
         Print("読込み失敗！[%s]\n", name);
+        fprintf(stderr, "%s: %s\n", name, failure.text);  // so that the file can be mended
         exit(1);
     }
     Print("読込み成功！[%s]\n", name);

@@ -232,7 +232,9 @@ TEST(Batch, RejectedProblemStopsTheRun) {
     WriteFileBytes(dir + "/bad.mal", "not a problem\n");
     ProgramResult run = Kazane({"bad.mal", "m3.mal"}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
+    // The reader's reason, so that the file can be mended.
+    EXPECT_EQ(run.err,
+              "bad.mal: no hand line with 持駒： before the board: the file ends at line 1\n");
     const std::string tail = "argv=[bad.mal]\n読込み失敗！[bad.mal]\n";
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
