@@ -82,10 +82,14 @@ TEST(Startup, UsageAndUnimplementedGoToStandardError) {
 TEST(Startup, ExistingResultLogIsRefusedAndLeftAlone) {
     std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/old.log", "keep me\n");
-    ProgramResult run = Kazane({"-o", "old.log", "p.mal"}, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
-    EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+    // It is refused at its -o, before the options after it are read.
+    for (const char* next : {"p.mal", "-h"}) {
+        ProgramResult run = Kazane({"-o", "old.log", next}, dir);
+        EXPECT_EQ(run.status, 1) << next;
+        EXPECT_EQ(run.err, "") << next;
+        EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
+        EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+    }
 }
 
 TEST(Startup, ResultLogIsCreatedOnlyWhenEveryOptionIsGood) {
@@ -108,14 +112,6 @@ TEST(Startup, ResultLogIsCreatedOnlyWhenEveryOptionIsGood) {
         EXPECT_NE(access((dir + "/a.log").c_str(), F_OK), 0) << c.args[2];
         EXPECT_NE(access((dir + "/b.log").c_str(), F_OK), 0) << c.args[2];
     }
-    // An existing log is still refused at its -o, before the options after it.
-    std::string dir = MakeTempDirectory();
-    WriteFileBytes(dir + "/old.log", "keep me\n");
-    ProgramResult run = Kazane({"-o", "old.log", "-h"}, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
-    EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
 }
 
 TEST(Startup, UncreatableResultLogStopsTheRun) {
