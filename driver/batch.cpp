@@ -198,7 +198,8 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         int restNodes = NodeBudget(timeBudgetSeconds);
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
     } else if (solverSelector == 2) {
-        result = board.MateID(side, MAX_DEPTH, &answer, TimeBudgetMilliseconds(timeBudgetSeconds));
+        result =
+            board.MateID(side, MAX_DEPTH, &answer, TimeBudgetMilliseconds(timeBudgetSeconds));
     } else {
         PrintUsage();
         exit(1);
