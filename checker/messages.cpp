@@ -2,6 +2,7 @@
 
 const char kMsgUsage[] = "Usage: verdo 正解ファイル ログファイル\n";
 const char kFmtSystemError[] = "%s: %s\n";
+const char kFmtWriteError[] = "verdo: writing standard output failed: %s\n";
 
 const char kFmtNoAnswer[] = "Error:%lld:回答なし\n";
 const char kFmtTooManyAnswers[] = "Error:%lld:回答が多すぎる\n";

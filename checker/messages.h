@@ -7,6 +7,7 @@
 
 extern const char kMsgUsage[];
 extern const char kFmtSystemError[];  // path, system error text
+extern const char kFmtWriteError[];   // system error text of a failed write to standard output
 
 // Answer file.
 extern const char kFmtNoAnswer[];        // line number

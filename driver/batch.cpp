@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/shogi.h"
+#include "budget.h"
 #include "hard_solve.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int NAME_SIZE = 512;  // a problem name is at most 511 bytes
 constexpr int MAX_DEPTH = 768;
-constexpr int NODES_PER_MILLISECOND = 150;
 
 // The middle-game search's per-ply counters: this system has no such search, so they stay 0
 // and are printed beside the mate search's as the report has always shown both.
@@ -29,30 +29,76 @@ uint32_t middlePlyNodes[TSUME_PLY_SLOTS];
 
 void PrintSystemError(const char* name) { fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno)); }
 
-// The next name of the list file, cut at its line end; empty and "#" lines are skipped.
-// A line too long for the name buffer is reported and skipped whole rather than cut into
-// pieces that would each be taken for a problem name.
+// Why a name is refused, for ReportSkippedName.
+const char TOO_LONG[] = "longer than 511 bytes";
+static_assert(NAME_SIZE == 512, "TOO_LONG names the bound");
+
+// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
+void ReportSkippedName(const char* name, const char* reason) {
+    fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
+}
+
+// verdo reads a log line of at most 510 bytes before its line end. After the name come a tab,
+// the ten-byte answer and "\t%lf\t%lu\t%lu\t%lf": at most 18, 2, 11 and 24 bytes for times
+// below 10^10 s, 32-bit node counts and speeds below 10^16 knps (4.3 * 10^9 nodes in the
+// counter's nanosecond).
+constexpr int LOG_LINE_MAX = 510;
+constexpr int LOG_NAME_MAX = LOG_LINE_MAX - (1 + 10) - 18 - 2 - 11 - 24;
+static_assert(LOG_NAME_MAX == 444, "the message below names the bound");
+
+// Whether the name can start a result-log line that verdo reads back as written; if not, the
+// name is reported and the problem skipped.
+bool FitsResultLog(const char* name) {
+    const char* reason = nullptr;
+    if (strcspn(name, "\t\r\n") != strlen(name))
+        reason = "holds a tab or a line end, which would break its result-log line";
+    else if (name[0] == '#')
+        reason = "starts with \"#\", which would make its result-log line a comment";
+    else if (strlen(name) > size_t(LOG_NAME_MAX))
+        reason = "longer than 444 bytes, too long for a result-log line";
+    if (reason != nullptr) ReportSkippedName(name, reason);
+    return reason == nullptr;
+}
+
+// The next name of the list file, cut at its line end; empty and "#" lines are skipped,
+// whatever the rest of a "#" line holds.
+// A line too long for the name buffer, or holding a NUL byte (no file name can), is reported
+// and skipped whole rather than cut into pieces that would each be taken for a problem name.
+// The line is read byte by byte so that a NUL cannot hide where it ends.
 bool NextListName(FILE* list, char name[NAME_SIZE]) {
-    for (;;) {
-        if (fgets(name, NAME_SIZE, list) == nullptr) return false;
-        const size_t read = strlen(name);
-        const size_t length = strcspn(name, "\r\n");
-        bool tooLong = false;
-        if (strchr(name, '\n') == nullptr && !feof(list)) {
-            // The physical line goes on past the buffer: drop the rest of it.
-            int c = fgetc(list);
-            tooLong = length == read && c != '\r' && c != '\n' && c != EOF;
-            while (c != EOF && c != '\n') c = fgetc(list);
+    for (int c = getc(list); c != EOF; c = getc(list)) {
+        int length = 0;
+        bool tooLong = false, hasNul = false, cut = false;
+        for (; c != EOF && c != '\n'; c = getc(list)) {
+            cut = cut || c == '\r';
+            if (cut) continue;
+            hasNul = hasNul || c == 0;
+            if (length < NAME_SIZE - 1)
+                name[length++] = char(c);
+            else
+                tooLong = true;
         }
         name[length] = 0;
-        if (tooLong) {
-            fprintf(stderr, "%.40s...: problem name longer than %d bytes, skipped\n", name,
-                    NAME_SIZE - 1);
+        if (length == 0 || name[0] == '#') continue;
+        if (tooLong || hasNul) {
+            ReportSkippedName(name, hasNul ? "holds a NUL byte" : TOO_LONG);
             continue;
         }
-        if (name[0] == 0 || name[0] == '#') continue;
         return true;
     }
+    return false;
+}
+
+// Opens the list file for reading. A directory opens but holds no lines: it is refused as
+// unreadable, so the run says so instead of solving nothing in silence.
+FILE* OpenList(const char* path) {
+    FILE* list = fopen(path, "r");
+    if (list != nullptr && IsDirectory(list)) {
+        fclose(list);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return list;
 }
 
 void Mirror(unsigned char cells[81]) {
@@ -147,17 +193,17 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     int64_t start = QueryCounter();
     ZeroCounters();
     memset(middlePlyNodes, 0, sizeof(middlePlyNodes));
-    const int budget = timeBudgetSeconds * 1000;
     Te answer(0);
     int result;
     uint64_t hardNodes = 0;
     if (solverSelector == HARD_SOLVER_SELECTOR) {
         result = SolveHard(board, side, &answer, &hardNodes);
     } else if (solverSelector == 0 || solverSelector == 4) {
-        int restNodes = budget * NODES_PER_MILLISECOND;
+        int restNodes = NodeBudget(timeBudgetSeconds);
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
     } else if (solverSelector == 2) {
-        result = board.MateID(side, MAX_DEPTH, &answer, (unsigned long)budget);
+        result =
+            board.MateID(side, MAX_DEPTH, &answer, TimeBudgetMilliseconds(timeBudgetSeconds));
     } else {
         PrintUsage();
         exit(1);
@@ -187,7 +233,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         const unsigned long mate = hard ? (unsigned long)hardNodes : tsume_nodes;
         FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", seconds, 0UL, mate, Knps(mate, seconds));
         FPrint(resultLog, "\n");
-        fflush(resultLog);
+        FlushOutput(resultLog);
     }
     if (!fromList && !hard) {
         PrintCounters();
@@ -203,7 +249,7 @@ void SolveBatch(int argc, char** argv) {
     FILE* list = nullptr;
     if (argc > 0 && argv[0][0] == '@') {
         Print("cfg=[%s]\n", argv[0] + 1);
-        list = fopen(argv[0] + 1, "r");
+        list = OpenList(argv[0] + 1);
         if (list == nullptr) {
             PrintSystemError(argv[0]);
             return;
@@ -213,13 +259,15 @@ void SolveBatch(int argc, char** argv) {
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
-            if (!NextListName(list, name)) break;
+            if (!NextListName(list, name)) {
+                if (ferror(list)) PrintSystemError(argv[0]);  // the rest of the list is lost
+                break;
+            }
         } else {
             if (next >= argc) break;
             const char* arg = argv[next++];
             if (strlen(arg) >= size_t(NAME_SIZE)) {
-                fprintf(stderr, "%.40s...: problem name longer than %d bytes, skipped\n", arg,
-                        NAME_SIZE - 1);
+                ReportSkippedName(arg, TOO_LONG);
                 continue;
             }
             strcpy(name, arg);
@@ -227,6 +275,7 @@ void SolveBatch(int argc, char** argv) {
         unsigned char cells[81];
         int hands[24];
         int side;
+        if (resultLog != nullptr && !FitsResultLog(name)) continue;
         if (!LoadProblemFile(name, cells, hands, &side)) continue;
 
         static const int sideMask[4] = {0, 0, GOTE, GOTE};
@@ -238,6 +287,7 @@ void SolveBatch(int argc, char** argv) {
         boards[2] = Board(cells, hands);
         Mirror(cells);
         boards[3] = Board(cells, hands);
+        if (!IsLegalProblem(boards[0], side, name)) continue;
         for (int k = 0; k < orientationCount; ++k)
             SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals);
     }

@@ -12,6 +12,7 @@ bool LoadBenchPosition(const char* file, BenchPosition* position) {
     if (!LoadProblemFile(file, cells, hands, &side)) return false;
     position->side = side == GOTE ? GOTE : SENTE;
     position->board = Board(cells, hands);
+    if (!IsLegalProblem(position->board, position->side, file)) return false;
     position->work = position->board;
     return true;
 }

@@ -18,8 +18,8 @@ struct BenchPosition {
     int side;
 };
 
-// Reads and sets up the problem. False when the file cannot be opened (reported on standard
-// error); a rejected file ends the process with status 1.
+// Reads and sets up the problem. False when the file cannot be opened or the side not to move
+// is in check (both reported on standard error); a rejected file ends the process with status 1.
 bool LoadBenchPosition(const char* file, BenchPosition* position);
 
 // Pins the process to one processor so all counter readings come from the same one, and puts

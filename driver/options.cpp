@@ -36,9 +36,24 @@ bool OpenResultLog(const char* name) {
             fprintf(stderr, "%s: %s\n", name, SystemErrorText(errno));
         return false;
     }
-    if (resultLog != nullptr) fclose(resultLog);
     resultLog = log;
     return true;
+}
+
+// An existing log is refused as soon as -o names it, before any later option is read.
+bool ResultLogExists(const char* name) {
+    FILE* existing = fopen(name, "r");
+    if (existing == nullptr) return false;
+    fclose(existing);
+    Print("Error:Exist file '%s'.\n", name);
+    return true;
+}
+
+// The log named by -o is created only once every option has been read, so an option error
+// after it leaves no empty file behind.
+Command WithResultLog(const char* logName, Command command, Command exitCommand) {
+    if (logName != nullptr && !OpenResultLog(logName)) return exitCommand;
+    return command;
 }
 
 }  // namespace
@@ -63,6 +78,7 @@ void PrintMoreUsage() {
 
 Command ParseOptions(int argc, char** argv) {
     Command exitCommand = {CommandKind::kExit, nullptr, argc};
+    const char* logName = nullptr;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -71,11 +87,15 @@ Command ParseOptions(int argc, char** argv) {
         switch (arg[1]) {
             case 'B':
                 if (!hasNext) break;
-                return {CommandKind::kEvalBenchmark, argv[i + 1], argc};
+                return WithResultLog(logName, {CommandKind::kEvalBenchmark, argv[i + 1], argc},
+                                     exitCommand);
             case 'M':
                 if (!hasNext) break;
-                return {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
-                        argv[i + 1], argc};
+                return WithResultLog(
+                    logName,
+                    {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
+                     argv[i + 1], argc},
+                    exitCommand);
             case 'D':
                 solverSelector = *attached ? ToInt(attached) : 1;
                 continue;
@@ -106,8 +126,10 @@ Command ParseOptions(int argc, char** argv) {
                 continue;
             }
             case 'o':
-                if (!hasNext) break;
-                if (!OpenResultLog(argv[++i])) return exitCommand;
+                // A second -o is refused with the usage text: which log was meant is unclear.
+                if (!hasNext || logName != nullptr) break;
+                logName = argv[++i];
+                if (ResultLogExists(logName)) return exitCommand;
                 continue;
             case 't':
                 fprintf(stderr, "未実装\n");
@@ -118,5 +140,5 @@ Command ParseOptions(int argc, char** argv) {
         PrintUsage();
         return exitCommand;
     }
-    return {CommandKind::kBatch, nullptr, i};
+    return WithResultLog(logName, {CommandKind::kBatch, nullptr, i}, exitCommand);
 }

@@ -25,8 +25,9 @@ struct Command {
     int firstArgument;   // index of the first problem argument (argc when none)
 };
 
-// Reads the options left to right, filling the settings. Usage, "未実装", an existing or
-// uncreatable result log are reported here and give kExit.
+// Reads the options left to right, filling the settings. Usage (a second -o included),
+// "未実装", an existing or uncreatable result log are reported here and give kExit. The result
+// log is created after the last option has been read, and only if none of them failed.
 Command ParseOptions(int argc, char** argv);
 
 void PrintUsage();

@@ -5,7 +5,16 @@
 #include <cstdio>
 
 // All console text goes through Print, so it has one place to be redirected or buffered.
+// A write that fails (a full disk, a file-size limit) ends the process with status 1 after a
+// message on standard error: going on would lose the results while the run looked successful.
+// What was written before stays.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FPrint(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Flushes the stream; a failed flush ends the process as a failed write does.
+void FlushOutput(FILE* stream);
+
+// Flushes and closes the stream; false, with the message of a failed write, when either failed.
+bool CloseOutput(FILE* stream);
 
 #endif  // KAZANE_DRIVER_OUTPUT_H

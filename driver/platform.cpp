@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -65,6 +66,11 @@ void AdviseHugePages(void* start, unsigned long bytes) {
     (void)start;
     (void)bytes;
 #endif
+}
+
+bool IsDirectory(FILE* stream) {
+    struct stat status;
+    return fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 const char* SystemErrorText(int error) { return strerror(error); }

@@ -4,6 +4,7 @@
 #define KAZANE_DRIVER_PLATFORM_H
 
 #include <cstdint>
+#include <cstdio>
 
 // Affinity masks as bit sets of processor numbers (bit n = processor n; processors from 64 on
 // are not shown). The system mask is the set of online processors.
@@ -23,6 +24,9 @@ long MilliClock();
 // Asks the system to back a large, randomly accessed table with large pages: far fewer page
 // faults on first touch and TLB misses afterwards. Only a hint; without support nothing changes.
 void AdviseHugePages(void* start, unsigned long bytes);
+
+// Whether the open stream is a directory (which opens for reading but yields no lines).
+bool IsDirectory(FILE* stream);
 
 // The message of a system error number.
 const char* SystemErrorText(int error);

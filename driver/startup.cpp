@@ -49,7 +49,9 @@ void InitialPosition(unsigned char cells[81], int hands[24]) {
     for (int i = 0; i < 24; ++i) hands[i] = 0;
 }
 
-int KazaneMain(int argc, char** argv) {
+namespace {
+
+int RunKazane(int argc, char** argv) {
     PrintStartupLines();
     InitTables();
     Command command = ParseOptions(argc, argv);
@@ -83,6 +85,17 @@ int KazaneMain(int argc, char** argv) {
         SetAffinityMask(FirstProcessorMask(processMask));
     }
     SolveBatch(argc - command.firstArgument, argv + command.firstArgument);
-    if (resultLog != nullptr) fclose(resultLog);
     return 0;
+}
+
+}  // namespace
+
+int KazaneMain(int argc, char** argv) {
+    int status = RunKazane(argc, argv);
+    // The last lines of the log and the console leave their buffers here: a run whose output
+    // did not reach its file must not end with status 0.
+    if (resultLog != nullptr && !CloseOutput(resultLog)) status = 1;
+    resultLog = nullptr;
+    if (!CloseOutput(stdout)) status = 1;
+    return status;
 }

@@ -55,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     Guarded g;
     std::memset(&g, 0x5a, sizeof g);
-    const int side = ReadProblem(f, g.cells, g.hands);
+    ReadFailure failure;
+    const int side = ReadProblem(f, g.cells, g.hands, &failure);
     std::fclose(f);
     for (unsigned char b : g.before_cells) Check(b == 0x5a);
     for (unsigned char b : g.after_cells) Check(b == 0x5a);
     for (int v : g.before_hands) Check(v == 0x5a5a5a5a);
     for (int v : g.after_hands) Check(v == 0x5a5a5a5a);
     Check(side == -1 || side == 0 || side == 16);
+    // A refused file always has its reason, a read one none.
+    const size_t reason = strnlen(failure.text, sizeof failure.text);
+    Check(reason < sizeof failure.text && (side == -1) == (reason > 0));
     if (side >= 0) CheckAccepted(g);
     return 0;
 }

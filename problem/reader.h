@@ -12,4 +12,14 @@
 // acceptable problem (the arrays are then not to be used). Prints nothing.
 int ReadProblem(FILE* stream, unsigned char cells[81], int hands[24]);
 
+// Why a file was not accepted, for the user who mends it: the line and what was wrong there
+// (not Shift_JIS, a cell that cannot be read, too many pieces of a kind, no hand line or too
+// few board rows), as one line of text without its line end.
+struct ReadFailure {
+    char text[200];
+};
+
+// As above; on -1 *failure gets the reason, otherwise its text is empty.
+int ReadProblem(FILE* stream, unsigned char cells[81], int hands[24], ReadFailure* failure);
+
 #endif

@@ -233,20 +233,30 @@ TEST(Batch, RejectedProblemStopsTheRun) {
     WriteFileBytes(dir + "/bad.mal", "not a problem\n");
     ProgramResult run = Kazane({"bad.mal", "m3.mal"}, dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
+    // The reader's reason, so that the file can be mended.
+    EXPECT_EQ(run.err,
+              "bad.mal: no hand line with 持駒： before the board: the file ends at line 1\n");
     const std::string tail = "argv=[bad.mal]\n読込み失敗！[bad.mal]\n";
     ASSERT_GE(run.out.size(), tail.size());
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
 }
 
-TEST(Batch, MissingListFileEndsTheRunQuietly) {
+TEST(Batch, UnreadableListFileEndsTheRunQuietly) {
     std::string dir = MakeTempDirectory();
-    ProgramResult run = Kazane({"@nolist.txt"}, dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "@nolist.txt: No such file or directory\n");
-    const std::string tail = "argc=1\nargv=[@nolist.txt]\ncfg=[nolist.txt]\n";
-    ASSERT_GE(run.out.size(), tail.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    ASSERT_EQ(mkdir((dir + "/lists").c_str(), 0700), 0);
+    const struct {
+        const char* list;
+        const char* reason;
+    } cases[] = {{"nolist.txt", "No such file or directory"}, {"lists", "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string arg = std::string("@") + c.list;
+        ProgramResult run = Kazane({arg}, dir);
+        EXPECT_EQ(run.status, 0) << c.list;
+        EXPECT_EQ(run.err, arg + ": " + c.reason + "\n");
+        const std::string tail = "argc=1\nargv=[" + arg + "]\ncfg=[" + c.list + "]\n";
+        ASSERT_GE(run.out.size(), tail.size()) << c.list;
+        EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+    }
 }
 
 TEST(Batch, OverlongNamesAreSkipped) {
@@ -330,4 +340,136 @@ TEST(Batch, VerdoScoresTheLog) {
     EXPECT_NE(score.out.find("\nm1.mal\t×\t"), std::string::npos);
     EXPECT_NE(score.out.find("\nkings.mal\t×\t不詰み　　\t"), std::string::npos);
     EXPECT_NE(score.out.find("正解数：2\n間違い：2\n不明数：0\n"), std::string::npos);
+}
+
+TEST(Batch, SideNotToMoveInCheckIsReportedAndSkippedByEverySolverAndBenchmark) {
+    const struct {
+        const char* what;
+        std::string diagram;
+    } positions[] = {
+        {"kings side by side", Diagram({" ・ ・ ・ ・v玉 ・ ・ ・ ・", " ・ ・ ・ ・ 玉 ・ ・ ・ ・"})},
+        {"gote king on a sente rook's file",
+         Diagram({" ・ ・ ・ ・v玉 ・ ・ ・ ・", "", "", "", " ・ ・ ・ ・ 飛 ・ ・ ・ ・", "", "", "",
+                  " 玉 ・ ・ ・ ・ ・ ・ ・ ・"})},
+        {"gote to move, sente king under a gote gold",
+         Diagram({"v玉 ・ ・ ・ ・ ・ ・ ・ ・", "", "", "", "", "", "", " ・ ・ ・ ・v金 ・ ・ ・ ・",
+                  " ・ ・ ・ ・ 玉 ・ ・ ・ ・"},
+                 "TEBAN=GOTE\n")},
+    };
+    const std::string report =
+        "bad.mal: not a legal problem, the side not to move is in check; skipped\n";
+    for (const auto& p : positions) {
+        std::string dir = MakeTempDirectory();
+        WriteFileBytes(dir + "/bad.mal", p.diagram);
+        Copy(MATE1, dir, "m1.mal");
+        for (const char* solver : {"-D4", "-D2"}) {
+            const std::string log = std::string("r") + solver + ".log";
+            ProgramResult run = Kazane({solver, "-L", "4", "-o", log, "bad.mal", "m1.mal"}, dir);
+            const std::string label = std::string(p.what) + " " + solver;
+            EXPECT_EQ(run.status, 0) << label;
+            EXPECT_EQ(run.err, report) << label;
+            EXPECT_NE(run.out.find("読込み成功！[bad.mal]\n読込み成功！[m1.mal]\n"),
+                      std::string::npos)
+                << label;
+            // No mate is written for it: the log holds the next problem's four lines only.
+            std::vector<std::string> lines = Lines(ReadFileBytes(dir + "/" + log));
+            ASSERT_EQ(lines.size(), 4u) << label;
+            for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 7), "m1.mal\t") << label;
+        }
+        for (const char* benchmark : {"-M1", "-M0", "-B"}) {
+            ProgramResult run = Kazane({benchmark, "bad.mal"}, dir);
+            const std::string label = std::string(p.what) + " " + benchmark;
+            EXPECT_EQ(run.status, 1) << label;
+            EXPECT_EQ(run.err, report) << label;
+            EXPECT_EQ(Count(run.out, "teNum"), 0) << label;
+            EXPECT_EQ(Count(run.out, "evalBona"), 0) << label;
+        }
+    }
+}
+
+TEST(Batch, ListLineWithANulIsSkippedAloneAndTheNextLineKept) {
+    using namespace std::string_literals;
+    std::string dir = MakeTempDirectory();
+    Copy(MATE1, dir, "m1.mal");
+    Copy(MATE3, dir, "m3.mal");
+    // The NUL lines sit right before the problems; a "#" line is a comment whatever it holds.
+    WriteFileBytes(dir + "/list.txt", "m1\0.mal\nm1.mal\n#a\0b\n\0\r\nm3.mal\nm1.mal\r\0x\n"s);
+    ProgramResult run = Kazane({"-o", "r.log", "@list.txt"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "m1...: problem name holds a NUL byte, skipped\n"
+                       "...: problem name holds a NUL byte, skipped\n");
+    EXPECT_EQ(Count(run.out, "読込み成功！"), 3);
+    std::vector<std::string> log = Lines(ReadFileBytes(dir + "/r.log"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].substr(0, 7), "m1.mal\t");
+    ExpectLogLine(log[1], "m3.mal", MATE3_ANSWER);
+    EXPECT_EQ(log[2].substr(0, 7), "m1.mal\t");
+}
+
+namespace {
+
+// A relative path of exactly `length` bytes to a copy of the mate in one, in directories of at
+// most 200-byte names.
+std::string PathOfLength(const std::string& dir, size_t length) {
+    std::string path;
+    while (length - path.size() > 7 + 201) {
+        path += std::string(200, 'd') + "/";
+        mkdir((dir + "/" + path).c_str(), 0700);
+    }
+    path += std::string(length - path.size() - 7, 'e') + "/";
+    mkdir((dir + "/" + path).c_str(), 0700);
+    path += "m1.mal";
+    Copy(MATE1, dir, path);
+    return path;
+}
+
+}  // namespace
+
+TEST(Batch, NamesThatWouldBreakTheLogAreRefusedAndTheNextSolved) {
+    std::string dir = MakeTempDirectory();
+    Copy(MATE1, dir, "m1.mal");
+    Copy(MATE1, dir, "#m1.mal");
+    const std::string longest = PathOfLength(dir, 444), tooLong = PathOfLength(dir, 445);
+    const struct {
+        std::string name;
+        std::string reason;
+    } refused[] = {
+        {"a\tb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"a\nb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"a\rb.mal", "holds a tab or a line end, which would break its result-log line"},
+        {"#m1.mal", "starts with \"#\", which would make its result-log line a comment"},
+        {tooLong, "longer than 444 bytes, too long for a result-log line"},
+    };
+    for (const auto& c : refused) {
+        const std::string log = "r" + std::to_string(&c - refused) + ".log";
+        ProgramResult run = Kazane({"-o", log, c.name, "m1.mal"}, dir);
+        EXPECT_EQ(run.status, 0) << c.reason;
+        EXPECT_EQ(run.err, c.name.substr(0, 40) + "...: problem name " + c.reason + ", skipped\n");
+        EXPECT_EQ(Count(run.out, "読込み成功！"), 1) << c.reason;
+        std::vector<std::string> lines = Lines(ReadFileBytes(dir + "/" + log));
+        ASSERT_EQ(lines.size(), 1u) << c.reason;
+        EXPECT_EQ(lines[0].substr(0, 7), "m1.mal\t");
+    }
+    // Without a result log the names harm nothing and are kept.
+    ProgramResult console = Kazane({tooLong, "#m1.mal"}, dir);
+    EXPECT_EQ(console.err, "");
+    EXPECT_EQ(Count(console.out, "読込み成功！"), 2);
+
+    // The longest name that is taken gives a line verdo reads whole, and so does the widest line
+    // the bound allows for: 510 bytes before the line end.
+    ProgramResult run = Kazane({"-o", "long.log", longest}, dir);
+    ASSERT_EQ(run.status, 0);
+    const std::string line = Lines(ReadFileBytes(dir + "/long.log")).at(0);
+    const std::string answer = line.substr(longest.size() + 1, 10);
+    const std::string widest =
+        longest + "\t" + answer + "\t9999999999.999999\t0\t4294967295\t9999999999999999.999999";
+    ASSERT_EQ(widest.size(), 510u);
+    WriteFileBytes(dir + "/widest.log", widest + "\n");
+    WriteFileBytes(dir + "/answers.txt", "m1.mal\t" + answer + "\n");
+    for (const char* log : {"long.log", "widest.log"}) {
+        ProgramResult score = RunProgram(KAZANE_VERDO, {"answers.txt", log}, dir);
+        EXPECT_EQ(score.status, 0) << log;
+        EXPECT_EQ(score.err, "") << log;
+        EXPECT_NE(score.out.find("正解数：1\n間違い：0\n"), std::string::npos) << log;
+    }
 }

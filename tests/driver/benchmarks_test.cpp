@@ -165,7 +165,9 @@ TEST(Benchmarks, FileErrorsOfTheCommonStart) {
         WriteFileBytes(dir + "/bad.mal", "not a problem\n");
         ProgramResult rejected = RunProgram(KAZANE_PROGRAM, {option, "bad.mal"}, dir);
         EXPECT_EQ(rejected.status, 1) << option;
-        EXPECT_EQ(rejected.err, "") << option;
+        EXPECT_EQ(rejected.err,
+                  "bad.mal: no hand line with 持駒： before the board: the file ends at line 1\n")
+            << option;
         EXPECT_EQ(AfterBanner(rejected.out), STARTUP_WITHOUT_FV + "読込み失敗！[bad.mal]\n")
             << option;
     }

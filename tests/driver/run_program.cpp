@@ -1,8 +1,11 @@
 #include "run_program.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +26,11 @@ std::string Slurp(FILE* file) {
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory) {
+    return RunProgram(program, args, directory, RunSettings());
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory, const RunSettings& settings) {
     FILE* out = tmpfile();
     FILE* err = tmpfile();
     fflush(stdout);
@@ -32,6 +40,15 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         if (chdir(directory.c_str()) != 0) _exit(127);
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        if (!settings.standardOutput.empty()) {
+            int file = open(settings.standardOutput.c_str(), O_WRONLY);
+            if (file < 0 || dup2(file, 1) < 0) _exit(127);
+        }
+        if (settings.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            rlimit limit = {rlim_t(settings.fileSizeLimit), rlim_t(settings.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -65,6 +82,19 @@ const char* const KINGS_ONLY_DIAGRAM =
     "| ・ ・ ・ ・ 玉 ・ ・ ・ ・|九\n"
     "+---------------------------+\n"
     "先手の持駒：なし\n";
+
+std::string Diagram(const std::vector<std::string>& rows, const std::string& after) {
+    static const char* const rankNames[9] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::string text = "後手の持駒：なし\n+---------------------------+\n";
+    for (size_t rank = 0; rank < 9; ++rank) {
+        const bool given = rank < rows.size() && !rows[rank].empty();
+        std::string cells = given ? rows[rank] : "";
+        if (!given)
+            for (int file = 0; file < 9; ++file) cells += " ・";
+        text += "|" + cells + "|" + rankNames[rank] + "\n";
+    }
+    return text + "+---------------------------+\n先手の持駒：なし\n" + after;
+}
 
 std::string MakeTempDirectory() {
     const char* base = getenv("TMPDIR");

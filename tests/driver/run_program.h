@@ -14,8 +14,20 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory);
 
+// How the program is run, beyond its directory.
+struct RunSettings {
+    std::string standardOutput;  // a file for standard output instead of capturing it
+    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+};
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& directory, const RunSettings& settings);
+
 // A problem file with the two kings alone: no check at all.
 extern const char* const KINGS_ONLY_DIAGRAM;
+
+// A problem file with the given board rows (the nine cells after the "|", each " ・", " 玉",
+// "v玉" and so on; a missing or empty row is empty) and the given text after the diagram.
+std::string Diagram(const std::vector<std::string>& rows, const std::string& after = "");
 
 // A fresh empty directory under the system's temporary directory.
 std::string MakeTempDirectory();

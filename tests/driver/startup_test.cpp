@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,37 @@ TEST(Startup, UsageAndUnimplementedGoToStandardError) {
 TEST(Startup, ExistingResultLogIsRefusedAndLeftAlone) {
     std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/old.log", "keep me\n");
-    ProgramResult run = Kazane({"-o", "old.log", "p.mal"}, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
-    EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+    // It is refused at its -o, before the options after it are read.
+    for (const char* next : {"p.mal", "-h"}) {
+        ProgramResult run = Kazane({"-o", "old.log", next}, dir);
+        EXPECT_EQ(run.status, 1) << next;
+        EXPECT_EQ(run.err, "") << next;
+        EXPECT_EQ(AfterBanner(run.out), STARTUP_WITHOUT_FV + "Error:Exist file 'old.log'.\n");
+        EXPECT_EQ(ReadFileBytes(dir + "/old.log"), "keep me\n");
+    }
+}
+
+TEST(Startup, ResultLogIsCreatedOnlyWhenEveryOptionIsGood) {
+    const std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
+                              ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-o", "a.log", "-o", "b.log", "p.mal"}, usage},  // a second -o is refused
+        {{"-o", "a.log", "-o", "a.log", "p.mal"}, usage},
+        {{"-o", "a.log", "-h", "p.mal"}, usage},
+        {{"-o", "a.log", "-L"}, usage},
+        {{"-o", "a.log", "-t", "p.mal"}, "未実装\n"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = MakeTempDirectory();
+        ProgramResult run = Kazane(c.args, dir);
+        EXPECT_EQ(run.status, 1) << c.args[2];
+        EXPECT_EQ(run.err, c.err) << c.args[2];
+        EXPECT_NE(access((dir + "/a.log").c_str(), F_OK), 0) << c.args[2];
+        EXPECT_NE(access((dir + "/b.log").c_str(), F_OK), 0) << c.args[2];
+    }
 }
 
 TEST(Startup, UncreatableResultLogStopsTheRun) {
@@ -133,6 +161,7 @@ TEST(Options, ValuesAndForms) {
         {{"-sabc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 2, nullptr},
         {{"-s", "abc", "p.mal"}, CommandKind::kBatch, 4, 1, 1, 3, nullptr},
         {{"-s30", "p.mal"}, CommandKind::kBatch, 4, 1, 30, 2, nullptr},
+        {{"-s", "99999999999", "p.mal"}, CommandKind::kBatch, 4, 1, INT_MAX, 3, nullptr},
         {{"-D2", "p.mal"}, CommandKind::kBatch, 2, 1, 10, 2, nullptr},
         {{"-D", "2"}, CommandKind::kBatch, 1, 1, 10, 2, nullptr},  // 2 is a problem argument
         {{"-D 3x", "p.mal"}, CommandKind::kBatch, 3, 1, 10, 2, nullptr},

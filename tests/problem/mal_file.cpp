@@ -41,7 +41,10 @@ MalResult ReadMalStream(FILE* stream) {
     Guarded g;
     std::memset(&g, kGuardByte, sizeof g);  // also fills the outputs with junk
     MalResult r;
-    r.side = ReadProblem(stream, g.cells, g.hands);
+    ReadFailure failure;
+    std::memset(&failure, 'x', sizeof failure);  // the reader must end the text itself
+    r.side = ReadProblem(stream, g.cells, g.hands, &failure);
+    if (std::memchr(failure.text, 0, sizeof failure.text) != nullptr) r.reason = failure.text;
     r.cells.assign(g.cells, g.cells + 81);
     r.hands.assign(g.hands, g.hands + 24);
     r.guards_intact = GuardsIntact(g);

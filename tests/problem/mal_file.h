@@ -12,6 +12,7 @@ struct MalResult {
     std::vector<int> cells;  // 81
     std::vector<int> hands;  // 24
     bool guards_intact = false;
+    std::string reason;  // why the reader refused the file, empty when it was read
 };
 
 MalResult ReadMalStream(FILE* stream);

@@ -61,6 +61,7 @@ TEST(ReaderEdge, MinimalProblem) {
     EXPECT_EQ(r.side, 0);
     EXPECT_EQ(r.cells, Cells({{4, 24}, {22, 5}}));  // every other cell cleared
     EXPECT_EQ(r.hands, Hands({{5, 1}}));
+    EXPECT_EQ(r.reason, "");
 }
 
 TEST(ReaderEdge, SideToMove) {
@@ -277,6 +278,64 @@ TEST(ReaderEdge, MaterialLimits) {
         const MalResult r = ReadMalText(c.text);
         EXPECT_EQ(r.side, c.side) << c.what;
         EXPECT_TRUE(r.guards_intact) << c.what;
+    }
+}
+
+// The reason given for a refused file names the line (of the Diagram: 1 gote's hand, 4 to 12
+// ranks 1 to 9, 14 sente's hand) and what was wrong there.
+TEST(ReaderEdge, FailureReasonsNameTheLine) {
+    auto rank = [](int r, const std::string& row) {
+        std::vector<std::string> rows(9);
+        rows[r - 1] = row;
+        return rows;
+    };
+    std::string eight_rows = Minimal();
+    eight_rows.erase(eight_rows.find(kEmptyRow), kEmptyRow.size() + 1);
+    // 後手の持駒：なし in UTF-8, then the rest of the file as it would be in UTF-8 too.
+    const std::string utf8 =
+        "\xe5\xbe\x8c\xe6\x89\x8b\xe3\x81\xae\xe6\x8c\x81\xe9\xa7\x92\xef\xbc\x9a\xe3\x81\xaa"
+        "\xe3\x81\x97\n| \xe3\x83\xbb\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"x prefix", Diagram("なし", "", rank(4, "| ・ ・x歩 ・ ・ ・ ・ ・ ・|四")),
+         "line 7, rank 4: the cell of file 7 starts with neither a space nor \"v\""},
+        {"short row", Diagram("なし", "", rank(2, "| ・ ・ ・")),
+         "line 5, rank 2: the cell of file 6 is missing: the row ends before it"},
+        {"19 pawns", Diagram("なし", "歩十" + kWide + "歩九"),
+         "line 14: too many pawns: 19, at most 18 on the board and in both hands"},
+        {"fifth gold on the board", Diagram("金四", ""),
+         "line 6: too many golds: 5, at most 4 on the board and in both hands"},
+        {"third king in a hand", Diagram("", "玉" + kWide, rank(9, "| 玉 ・ ・ ・ ・ ・ ・ ・ ・")),
+         "line 14: too many kings: 3, at most 2 on the board and in both hands"},
+        {"two gote kings", Diagram("", "", rank(9, "| ・ ・ ・ ・ ・ ・ ・ ・v王")),
+         "line 12: a second gote king on the board"},
+        {"two sente kings", Diagram("", "", {kEmptyRow, "", "", "| 玉 ・ 王 ・ ・ ・ ・ ・ ・"}),
+         "line 7: a second sente king on the board"},
+        {"empty file", "", "no hand line with 持駒： before the board: the file ends at line 0"},
+        {"no hand line at all", Replace(Minimal(), "持駒：", "持駒:"),
+         "no hand line with 持駒： before the board: the file ends at line 14"},
+        // Sente's hand line is then taken for gote's.
+        {"ASCII colon", Replace(Minimal(), "後手の持駒：", "後手の持駒:"),
+         "no board after the hand line at line 14: the file ends at line 14 after 0 of the nine "
+         "rows (lines that begin with \"|\")"},
+        {"UTF-8", utf8, "line 1 is not Shift_JIS text: problem files must be Shift_JIS"},
+        {"hand line only after the board", Minimal().substr(Minimal().find('\n') + 1),
+         "no board after the hand line at line 13: the file ends at line 13 after 0 of the nine "
+         "rows (lines that begin with \"|\")"},
+        // The erased row leaves the second byte of its rank numeral as a line.
+        {"eight rows", eight_rows,
+         "no board after the hand line at line 1: the file ends at line 14 after 8 of the nine "
+         "rows (lines that begin with \"|\")"},
+        {"no sente hand", Minimal().substr(0, Minimal().rfind("先手")),
+         "no hand line with 持駒： after the board: the file ends at line 13"},
+    };
+    for (const Case& c : cases) {
+        const MalResult r = ReadMalText(c.text);
+        EXPECT_EQ(r.side, -1) << c.what;
+        EXPECT_EQ(r.reason, c.reason) << c.what;
     }
 }
 
