@@ -141,9 +141,10 @@ bool UsiToTe(const Board& board, int side, const char* text, Te* te) {
     int count = board.GenMoves(side, moves);
     for (int i = 0; i < count; ++i) {
         const Te m = moves[i];
-        bool match = dropKind != 0 ? m.IsDrop() && m.to() == to && PieceKindOf(m.piece()) == dropKind
-                                   : !m.IsDrop() && m.from() == from && m.to() == to &&
-                                         m.promote() == promote;
+        bool match =
+            dropKind != 0
+                ? m.IsDrop() && m.to() == to && PieceKindOf(m.piece()) == dropKind
+                : !m.IsDrop() && m.from() == from && m.to() == to && m.promote() == promote;
         if (match) {
             *te = m;
             return true;

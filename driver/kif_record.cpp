@@ -9,7 +9,7 @@ namespace {
 
 // KIF piece names by kind (code & 0x0F): a promoted lance, knight or silver is written with
 // two kanji in moves, though the diagram cell uses one.
-const char* const KifPieceName[16] = {"",   "歩",   "香",   "桂",   "銀", "金", "角", "飛",
+const char* const KifPieceName[16] = {"",   "歩", "香",   "桂",   "銀",   "金", "角", "飛",
                                       "玉", "と", "成香", "成桂", "成銀", "",   "馬", "龍"};
 
 // The move column is padded to twelve bytes; a Shift_JIS kanji is two bytes and two columns
@@ -86,8 +86,8 @@ void MoveText(const Board& board, int side, Te te, int previousTo, char* out, si
     if (te.IsDrop())
         snprintf(out, size, "%s%s打", destination, KifPieceName[PieceKindOf(code)]);
     else
-        snprintf(out, size, "%s%s%s(%d%d)", destination, KifPieceName[PieceKindOf(code)],
-                 promotion, SquareFile(te.from()), SquareRank(te.from()));
+        snprintf(out, size, "%s%s%s(%d%d)", destination, KifPieceName[PieceKindOf(code)], promotion,
+                 SquareFile(te.from()), SquareRank(te.from()));
 }
 
 void WriteDiagram(FILE* out, const Board& board, int sideToMove) {
@@ -114,8 +114,7 @@ void WriteDiagram(FILE* out, const Board& board, int sideToMove) {
 
 }  // namespace
 
-bool KifRecordPath(const char* dir, const char* problemName, int listLine, char* out,
-                   size_t size) {
+bool KifRecordPath(const char* dir, const char* problemName, int listLine, char* out, size_t size) {
     if (size == 0) return false;
     out[0] = '\0';
     if (dir == nullptr || problemName == nullptr) return false;
@@ -144,8 +143,7 @@ bool KifRecordPath(const char* dir, const char* problemName, int listLine, char*
 bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, int length,
               int orientation) {
     // Step 1. The whole line is checked before a byte is written.
-    if (stream == nullptr || !LineMates(start, sideToMove, line, length, orientation))
-        return false;
+    if (stream == nullptr || !LineMates(start, sideToMove, line, length, orientation)) return false;
 
     // Step 2. The starting position and the column heads.
     WriteDiagram(stream, start, sideToMove);

@@ -16,8 +16,7 @@ constexpr size_t KIF_PATH_SIZE = 1040;
 // with listLine above 0, for the problem on that line of a list of positions, the base name
 // followed by "-<listLine>.kif". False, out left empty when size > 0, when the base name is
 // empty, "." or "..", or the path and its NUL do not fit in size bytes.
-bool KifRecordPath(const char* dir, const char* problemName, int listLine, char* out,
-                   size_t size);
+bool KifRecordPath(const char* dir, const char* problemName, int listLine, char* out, size_t size);
 
 // Writes the record of a mate on stream, in Shift_JIS with CRLF line ends. start is the
 // problem's board as read and sideToMove its attacker as read; line holds length moves found

@@ -54,7 +54,8 @@ bool CheckMateLine(const Board& start, int attacker, const Te* line, int length,
         const Te te = line[ply];
         char usi[USI_MOVE_SIZE];
         if (!TeToUsi(te, usi, sizeof(usi))) snprintf(usi, sizeof(usi), "%s", "?");
-        const int count = attacking ? board.MakeChecks_copy(side, moves) : board.GenMoves(side, moves);
+        const int count =
+            attacking ? board.MakeChecks_copy(side, moves) : board.GenMoves(side, moves);
         const int found = Find(moves, count > 0 ? count : 0, te);
         if (found < 0) {
             if (attacking && te.IsDrop() && te.piece() == (side | FU) &&

@@ -1,11 +1,12 @@
 // USI move text and SFEN against the referee positions.
+#include "board/usi_move.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
 
-#include "board/usi_move.h"
 #include "position_helpers.h"
 
 namespace {
@@ -16,7 +17,9 @@ using testpos::MoveName;
 using testpos::ReadTsv;
 
 // The SFEN without its move number.
-std::string WithoutMoveNumber(const std::string& sfen) { return sfen.substr(0, sfen.rfind(' ')); }
+std::string WithoutMoveNumber(const std::string& sfen) {
+    return sfen.substr(0, sfen.rfind(' '));
+}
 
 std::string Usi(Te te) {
     char text[USI_MOVE_SIZE];
@@ -49,7 +52,8 @@ TEST(UsiMove, RefereePositionsRoundTrip) {
             std::string text = Usi(moves[i]);
             texts.insert(text);
             Te parsed(0);
-            ASSERT_TRUE(UsiToTe(pos.board, pos.side, text.c_str(), &parsed)) << row[0] << " " << text;
+            ASSERT_TRUE(UsiToTe(pos.board, pos.side, text.c_str(), &parsed))
+                << row[0] << " " << text;
             EXPECT_EQ(parsed.value, moves[i].value) << row[0] << " " << text;
         }
         EXPECT_EQ(int(texts.size()), n) << row[0] << ": two moves share a text";
@@ -63,8 +67,8 @@ TEST(UsiMove, TextOfKnownMoves) {
         const char* usi;
         int to, from, promote, piece;
     } cases[] = {
-        {"P*5e", 0x55, 0, 0, FU},     {"8h2b+", 0x22, 0x88, 1, KA}, {"8h2b", 0x22, 0x88, 0, KA},
-        {"5c5b", 0x52, 0x53, 0, KI},  {"5i4h", 0x48, 0x59, 0, OU},
+        {"P*5e", 0x55, 0, 0, FU},    {"8h2b+", 0x22, 0x88, 1, KA}, {"8h2b", 0x22, 0x88, 0, KA},
+        {"5c5b", 0x52, 0x53, 0, KI}, {"5i4h", 0x48, 0x59, 0, OU},
     };
     for (const auto& c : cases) {
         Te te(0);
@@ -87,11 +91,11 @@ TEST(UsiMove, RefusesWhatIsNotALegalMove) {
     auto pos = FromSfen(Initial);
     ASSERT_TRUE(pos.ok);
     const char* refused[] = {
-        "",        "7g",    "7g7",   "7g7f+",  // pawn to rank 6 cannot promote
-        "7g7f++",  "7g7fx", "7g7f ", "0g7f",  "7j7f", "7G7F", "7g7e",  // two steps
-        "7c7d",    // gote's pawn, sente to move
-        "P*5e",    // nothing in hand
-        "K*5e",    "+P*5e", "p*5e",  "5e*P",  "8h2b+",  // blocked
+        "",       "7g",    "7g7",   "7g7f+",  // pawn to rank 6 cannot promote
+        "7g7f++", "7g7fx", "7g7f ", "0g7f",  "7j7f",  "7G7F", "7g7e",  // two steps
+        "7c7d",                                                        // gote's pawn, sente to move
+        "P*5e",                                                        // nothing in hand
+        "K*5e",   "+P*5e", "p*5e",  "5e*P",  "8h2b+",                  // blocked
         "7g7f\n",
     };
     for (const char* text : refused) {

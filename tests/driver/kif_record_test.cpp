@@ -1,5 +1,7 @@
 // KIF records: their names, their text, the orientations mapped back, and two independent KIF
 // readers (tsshogi and shogiops, run with node) replaying the corpus solutions.
+#include "driver/kif_record.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "board/usi_move.h"
 #include "corpus_line.h"
-#include "driver/kif_record.h"
 #include "mate/line_check.h"
 #include "run_program.h"
 
@@ -167,8 +168,8 @@ TEST(KifRecord, TextOfRecords) {
               "   8 詰み         ( 0:00/00:00:00)\r\n"
               "まで7手で詰み\r\n");
 
-    c = ReadCorpusLine(
-        "l2gs3l/1k4+N+P1/1p1s5/p1r3p1p/3Kp4/P3P1P2/GPN6/Lg+b6/1N1+p4L w 6PNSGBRps 1", "7h5f");
+    c = ReadCorpusLine("l2gs3l/1k4+N+P1/1p1s5/p1r3p1p/3Kp4/P3P1P2/GPN6/Lg+b6/1N1+p4L w 6PNSGBRps 1",
+                       "7h5f");
     ASSERT_TRUE(c.ok) << c.error;
     std::string record = Record(c.start, c.attacker, c.moves, 0);
     EXPECT_NE(record.find("| ・v玉 ・ ・ ・ ・ 圭 と ・|二\r\n"), std::string::npos);
@@ -221,7 +222,8 @@ TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, GOTE, c.moves.data(), 1, 0));
     EXPECT_EQ(ReadFileBytes(path), "old") << "a refused line must not touch the file";
     EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 4));
-    EXPECT_FALSE(WriteKifRecord((dir + "/missing/p.kif").c_str(), c.start, SENTE, c.moves.data(), 1, 0));
+    EXPECT_FALSE(
+        WriteKifRecord((dir + "/missing/p.kif").c_str(), c.start, SENTE, c.moves.data(), 1, 0));
     ASSERT_TRUE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0));
     EXPECT_EQ(ReadFileBytes(path), Record(c.start, SENTE, c.moves, 0));
     remove(path.c_str());
@@ -242,7 +244,8 @@ TEST(KifRecord, IndependentReadersReplayTheRecords) {
         char path[KIF_PATH_SIZE];
         ASSERT_TRUE(KifRecordPath(dir.c_str(), (p.name + ".mal").c_str(), 0, path, sizeof(path)));
         const auto& line = p.line.moves;
-        ASSERT_TRUE(WriteKifRecord(path, p.line.start, p.line.attacker, line.data(), int(line.size()), 0))
+        ASSERT_TRUE(
+            WriteKifRecord(path, p.line.start, p.line.attacker, line.data(), int(line.size()), 0))
             << p.name;
         Board board = p.line.start;
         int side = p.line.attacker;

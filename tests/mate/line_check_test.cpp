@@ -1,4 +1,6 @@
 // The replay check of mating lines, against the corpus solutions.
+#include "mate/line_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "corpus_line.h"
-#include "mate/line_check.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ TEST(CheckMateLine, EveryCheckOfAMateInOneAgainstTheAnswers) {
         for (int i = 0; i < n; ++i) {
             std::string why;
             bool mates_here = accepted.count(Text(checks[i])) > 0;
-            EXPECT_EQ(Check(p.line, {checks[i]}, &why), mates_here) << p.id << " " << Text(checks[i]);
+            EXPECT_EQ(Check(p.line, {checks[i]}, &why), mates_here)
+                << p.id << " " << Text(checks[i]);
             ++(mates_here ? mates : others);
         }
     }
