@@ -26,7 +26,9 @@ struct Problem {
     CorpusLine line;
 };
 
-std::vector<Problem> MachineMadeProblems() {
+// The machine-made sets, or every set with allSets (the classics' lines are kept only where
+// they are plain-rule mates).
+std::vector<Problem> CorpusProblems(bool allSets = false) {
     std::vector<Problem> problems;
     std::ifstream in(KAZANE_TEST_DATA "/corpus/problems.tsv");
     std::string row;
@@ -35,8 +37,12 @@ std::vector<Problem> MachineMadeProblems() {
         std::stringstream ss(row);
         std::string field;
         while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() < 5 || !IsMachineMadeSet(f[0])) continue;
-        problems.push_back({f[0] + "-" + f[1], ReadCorpusLine(f[2], f[4])});
+        if (f.size() < 5 || !(allSets || IsMachineMadeSet(f[0]))) continue;
+        CorpusLine line = ReadCorpusLine(f[2], f[4]);
+        if (!IsMachineMadeSet(f[0]) && !CheckMateLine(line.start, line.attacker, line.moves.data(),
+                                                      int(line.moves.size()), nullptr, 0))
+            continue;
+        problems.push_back({f[0] + "-" + f[1], line});
     }
     return problems;
 }
@@ -183,7 +189,7 @@ TEST(KifRecord, TextOfRecords) {
 // Every machine-made solution, written as a record: in the file's orientation whichever
 // orientation it was solved in, and refused once it no longer mates.
 TEST(KifRecord, CorpusRecordsInEveryOrientation) {
-    auto problems = MachineMadeProblems();
+    auto problems = CorpusProblems();
     ASSERT_GE(problems.size(), 200u);
     for (const auto& p : problems) {
         ASSERT_TRUE(p.line.ok) << p.name << ": " << p.line.error;
@@ -230,8 +236,8 @@ TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     rmdir(dir.c_str());
 }
 
-// Two independent readers open every record and replay it to the same mate. Skipped without
-// node or without the npm packages (npm ci in tests/tools).
+// Two independent readers open every record, the classics' long lines included, and replay it
+// to the same mate. Skipped without node or without the npm packages (npm ci in tests/tools).
 TEST(KifRecord, IndependentReadersReplayTheRecords) {
     const std::string node = FindOnPath("node");
     if (node.empty()) GTEST_SKIP() << "node is not installed";
@@ -239,7 +245,9 @@ TEST(KifRecord, IndependentReadersReplayTheRecords) {
     std::string dir = MakeTempDirectory();
     std::vector<std::string> files;
     std::map<std::string, std::string> expected;  // file -> final SFEN, plies, "mate"
-    for (const auto& p : MachineMadeProblems()) {
+    auto problems = CorpusProblems(true);
+    ASSERT_GE(problems.size(), 250u);
+    for (const auto& p : problems) {
         ASSERT_TRUE(p.line.ok) << p.name;
         char path[KIF_PATH_SIZE];
         ASSERT_TRUE(KifRecordPath(dir.c_str(), (p.name + ".mal").c_str(), 0, path, sizeof(path)));
