@@ -2,12 +2,12 @@
 #include "driver/output.h"
 #include "shogi.h"
 
-namespace {
-
 const char* const KanjiNumeral[19] = {"〓",   "一",   "二",   "三",   "四",   "五",   "六",
                                       "七",   "八",   "九",   "十",   "十一", "十二", "十三",
                                       "十四", "十五", "十六", "十七", "十八"};
 const char* const WideDigit[10] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+
+namespace {
 
 // Hand kinds in display order, rook first.
 constexpr int HandDisplayOrder[7] = {HI, KA, KI, GI, KE, KY, FU};
@@ -15,22 +15,17 @@ const char* const HandKindKanji[8] = {"", "歩", "香", "桂", "銀", "金", "�
 constexpr char HandKindLetter[8] = {0, 'P', 'L', 'N', 'S', 'G', 'B', 'R'};
 
 void PrintHandText(Mochigoma hand) {
-    if (hand == 0) {
-        Print("なし");
-        return;
-    }
-    for (int kind : HandDisplayOrder) {
-        int n = HandCount(hand, kind);
-        if (n < 1) continue;
-        // Counts beyond the numeral table cannot come from a legal hand; show them as 〓.
-        Print("%s%s　", HandKindKanji[kind], n >= 2 ? KanjiNumeral[n <= 18 ? n : 0] : "");
-    }
+    char text[HAND_TEXT_SIZE];
+    HandKanjiText(hand, text, sizeof(text));
+    Print("%s", text);
 }
 
 void PrintHandLetters(Mochigoma hand) {
     for (int kind : HandDisplayOrder)
         for (int n = HandCount(hand, kind); n > 0; --n) Print("%c", HandKindLetter[kind]);
 }
+
+}  // namespace
 
 int MapSquare(int sq, int orientation) {
     int file = SquareFile(sq), rank = SquareRank(sq);
@@ -42,7 +37,27 @@ int MapSquare(int sq, int orientation) {
     }
 }
 
-}  // namespace
+void HandKanjiText(Mochigoma hand, char* out, size_t size) {
+    if (size == 0) return;
+    out[0] = '\0';
+    if (hand == 0) {
+        snprintf(out, size, "%s", "なし");
+        return;
+    }
+    size_t used = 0;
+    for (int kind : HandDisplayOrder) {
+        int n = HandCount(hand, kind);
+        if (n < 1) continue;
+        // Counts beyond the numeral table cannot come from a legal hand; show them as 〓.
+        int written = snprintf(out + used, size - used, "%s%s　", HandKindKanji[kind],
+                               n >= 2 ? KanjiNumeral[n <= 18 ? n : 0] : "");
+        if (written < 0 || size_t(written) >= size - used) {
+            out[used] = '\0';  // cut after the last whole kind, never inside a character
+            return;
+        }
+        used += size_t(written);
+    }
+}
 
 void Board::PrintKanji() const {
     Print("+:%08X\n", handS);

@@ -2,6 +2,7 @@
 #ifndef KAZANE_BOARD_SHOGI_H
 #define KAZANE_BOARD_SHOGI_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
@@ -150,6 +151,18 @@ inline Mochigoma HandRemove(Mochigoma hand, int kind) { return hand - HandUnit[k
 extern const char* const KanjiCellName[32];   // three bytes: " 歩", "v歩", " ・" ...
 extern const char* const LetterCellName[32];  // two bytes: " P", "+p", "  " ...
 extern const char* const MoveTextName[32];    // two bytes: the kanji without its prefix
+extern const char* const KanjiNumeral[19];    // 〓, then 一 .. 十八 by value
+extern const char* const WideDigit[10];       // full-width ０ .. ９
+
+// Room for the hand text of any legal hand (seven kinds of at most eight bytes) and its NUL.
+constexpr size_t HAND_TEXT_SIZE = 64;
+// The hand as the kanji diagram writes it: "飛　角二　歩三　", or "なし" when empty. A text
+// longer than size is cut after its last whole kind.
+void HandKanjiText(Mochigoma hand, char* out, size_t size);
+
+// A square of orientation type 0-3 mapped back onto the board as read (each map is its own
+// inverse): 1 mirrors files, 2 rotates half a turn, 3 flips ranks.
+int MapSquare(int sq, int orientation);
 
 // ---------------------------------------------------------------------------
 // Moves

@@ -120,6 +120,27 @@ TEST(KanjiDiagram, HandTexts) {
     }
 }
 
+// The hand text a record writes is the diagram's, and its buffer is a bound: a text that does
+// not fit is cut after its last whole kind, never inside a kanji.
+TEST(KanjiDiagram, HandTextIntoABuffer) {
+    const Mochigoma hand = HandUnit[HI] + 2 * HandUnit[KA] + 18 * HandUnit[FU];
+    const std::string whole = "飛" + W + "角二" + W + "歩十八" + W;
+    char text[HAND_TEXT_SIZE];
+    HandKanjiText(hand, text, sizeof(text));
+    EXPECT_EQ(text, whole);
+    const Mochigoma full = 2 * HandUnit[HI] + 2 * HandUnit[KA] + 4 * HandUnit[KI] +
+                           4 * HandUnit[GI] + 4 * HandUnit[KE] + 4 * HandUnit[KY] +
+                           18 * HandUnit[FU];
+    HandKanjiText(full, text, sizeof(text));
+    EXPECT_EQ(strlen(text), 7 * 6u + 2u) << "every kind fits HAND_TEXT_SIZE";
+    memset(text, 'x', sizeof(text));
+    HandKanjiText(hand, text, whole.size());  // one byte short of the whole text and its NUL
+    EXPECT_EQ(std::string(text), "飛" + W + "角二" + W);
+    EXPECT_EQ(text[whole.size()], 'x') << "written past the given size";
+    HandKanjiText(hand, text, 3);
+    EXPECT_STREQ(text, "");
+}
+
 TEST(MoveText, FourOrientationsAndDrops) {
     const Te pawn(0x76, 0x77, 0, FU, 0);
     EXPECT_EQ(MoveText(pawn, 0), "76歩(77)" + W);

@@ -1,0 +1,289 @@
+// KIF records: their names, their text, the orientations mapped back, and two independent KIF
+// readers (tsshogi and shogiops, run with node) replaying the corpus solutions.
+#include "driver/kif_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/usi_move.h"
+#include "corpus_line.h"
+#include "mate/line_check.h"
+#include "run_program.h"
+
+namespace {
+
+struct Problem {
+    std::string name;
+    CorpusLine line;
+};
+
+// The machine-made sets, or every set with allSets (the classics' lines are kept only where
+// they are plain-rule mates).
+std::vector<Problem> CorpusProblems(bool allSets = false) {
+    std::vector<Problem> problems;
+    std::ifstream in(KAZANE_TEST_DATA "/corpus/problems.tsv");
+    std::string row;
+    while (std::getline(in, row)) {
+        std::vector<std::string> f;
+        std::stringstream ss(row);
+        std::string field;
+        while (std::getline(ss, field, '\t')) f.push_back(field);
+        if (f.size() < 5 || !(allSets || IsMachineMadeSet(f[0]))) continue;
+        CorpusLine line = ReadCorpusLine(f[2], f[4]);
+        if (!IsMachineMadeSet(f[0]) && !CheckMateLine(line.start, line.attacker, line.moves.data(),
+                                                      int(line.moves.size()), nullptr, 0))
+            continue;
+        problems.push_back({f[0] + "-" + f[1], line});
+    }
+    return problems;
+}
+
+std::string Record(const Board& start, int side, const std::vector<Te>& line, int orientation) {
+    FILE* out = tmpfile();
+    EXPECT_NE(out, nullptr);
+    bool ok = WriteKif(out, start, side, line.data(), int(line.size()), orientation);
+    std::string bytes;
+    if (ok) {
+        rewind(out);
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), out)) > 0) bytes.append(buffer, n);
+    }
+    fclose(out);
+    return bytes;
+}
+
+// The problem turned into orientation k as the batch driver builds it: 1 mirrored, 2 rotated,
+// 3 flipped, colours and hands exchanged in 2 and 3.
+Board Oriented(const Board& board, int k) {
+    unsigned char cells[81];
+    int hands[24] = {};
+    const bool swap = k >= 2;
+    for (int rank = 1; rank <= 9; ++rank)
+        for (int file = 9; file >= 1; --file) {
+            int sq = MapSquare(MakeSquare(file, rank), k);
+            int code = board.ban[sq];
+            cells[(rank - 1) * 9 + (9 - file)] = code != 0 && swap ? code ^ GOTE_BIT : code;
+        }
+    for (int kind = FU; kind <= HI; ++kind) {
+        hands[kind + (swap ? 16 : 0)] = HandCount(board.handS, kind);
+        hands[kind + (swap ? 0 : 16)] = HandCount(board.handG, kind);
+    }
+    return Board(cells, hands);
+}
+
+Te OrientedMove(Te te, int k) {
+    const int swap = k >= 2 ? GOTE_BIT : 0;
+    const int from = te.IsDrop() ? 0 : MapSquare(te.from(), k);
+    return Te(MapSquare(te.to(), k), from, te.promote(), te.piece() ^ swap, 0);
+}
+
+std::string FindOnPath(const char* program) {
+    const char* path = getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(KifRecord, PathFromTheProblemName) {
+    struct Case {
+        const char* dir;
+        const char* name;
+        int line;
+        const char* path;  // nullptr: refused
+    } cases[] = {
+        {"out", "p.mal", 0, "out/p.kif"},
+        {"out/", "problems/zukou/002.mal", 0, "out/002.kif"},
+        {"out", "dir/表.mal", 0, "out/表.kif"},  // 表 is 0x95 0x5C in Shift_JIS
+        {"out", "notes.txt", 0, "out/notes.txt.kif"},
+        {"out", "x.mal.bak", 0, "out/x.mal.bak.kif"},
+        {"out", "list/set.sfen", 12, "out/set.sfen-12.kif"},
+        {"", "p.mal", 0, "p.kif"},
+        {"out", "../../etc/p.mal", 0, "out/p.kif"},
+        {"out", "..", 0, nullptr},
+        {"out", "dir/.", 0, nullptr},
+        {"out", "dir/", 0, nullptr},
+        {"out", "", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        char path[KIF_PATH_SIZE];
+        bool ok = KifRecordPath(c.dir, c.name, c.line, path, sizeof(path));
+        if (c.path == nullptr) {
+            EXPECT_FALSE(ok) << c.name;
+            EXPECT_STREQ(path, "") << c.name;
+        } else {
+            EXPECT_TRUE(ok) << c.name;
+            EXPECT_STREQ(path, c.path) << c.name;
+        }
+    }
+    // The path buffer is a bound: one byte short refuses, and nothing is written past it.
+    char path[16];
+    memset(path, 'x', sizeof(path));
+    EXPECT_FALSE(KifRecordPath("out", "abcdef.mal", 0, path, 14));
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(path[14], 'x');
+    EXPECT_TRUE(KifRecordPath("out", "abcdef.mal", 0, path, 15));
+    EXPECT_STREQ(path, "out/abcdef.kif");
+}
+
+// The whole text of two records (ya5m_mate07 0011 and nshogi_mate01 0002): the diagram with
+// both hands, drops, recaptures, a non-promotion, the end; gote to move in the second.
+TEST(KifRecord, TextOfRecords) {
+    CorpusLine c = ReadCorpusLine(
+        "l1gks1gnl/3s5/p1S1pp3/2+Bp4p/1p2P4/P1PP1P1P1/1P6P/1BKG5/LN4+rNL b GSN4Pr 101",
+        "S*7b 7a7b 7c7b 6a7b N*8d 7b6a G*7b");
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(Record(c.start, c.attacker, c.moves, 0),
+              "後手の持駒：飛　\r\n"
+              "  ９ ８ ７ ６ ５ ４ ３ ２ １\r\n"
+              "+---------------------------+\r\n"
+              "|v香 ・v金v玉v銀 ・v金v桂v香|一\r\n"
+              "| ・ ・ ・v銀 ・ ・ ・ ・ ・|二\r\n"
+              "|v歩 ・ 銀 ・v歩v歩 ・ ・ ・|三\r\n"
+              "| ・ ・ 馬v歩 ・ ・ ・ ・v歩|四\r\n"
+              "| ・v歩 ・ ・ 歩 ・ ・ ・ ・|五\r\n"
+              "| 歩 ・ 歩 歩 ・ 歩 ・ 歩 ・|六\r\n"
+              "| ・ 歩 ・ ・ ・ ・ ・ ・ 歩|七\r\n"
+              "| ・ 角 玉 金 ・ ・ ・ ・ ・|八\r\n"
+              "| 香 桂 ・ ・ ・ ・v龍 桂 香|九\r\n"
+              "+---------------------------+\r\n"
+              "先手の持駒：金　銀　桂　歩四　\r\n"
+              "手数----指手---------消費時間--\r\n"
+              "   1 ７二銀打     ( 0:00/00:00:00)\r\n"
+              "   2 同　金(71)   ( 0:00/00:00:00)\r\n"
+              "   3 同　銀不成(73) ( 0:00/00:00:00)\r\n"
+              "   4 同　玉(61)   ( 0:00/00:00:00)\r\n"
+              "   5 ８四桂打     ( 0:00/00:00:00)\r\n"
+              "   6 ６一玉(72)   ( 0:00/00:00:00)\r\n"
+              "   7 ７二金打     ( 0:00/00:00:00)\r\n"
+              "   8 詰み         ( 0:00/00:00:00)\r\n"
+              "まで7手で詰み\r\n");
+
+    c = ReadCorpusLine("l2gs3l/1k4+N+P1/1p1s5/p1r3p1p/3Kp4/P3P1P2/GPN6/Lg+b6/1N1+p4L w 6PNSGBRps 1",
+                       "7h5f");
+    ASSERT_TRUE(c.ok) << c.error;
+    std::string record = Record(c.start, c.attacker, c.moves, 0);
+    EXPECT_NE(record.find("| ・v玉 ・ ・ ・ ・ 圭 と ・|二\r\n"), std::string::npos);
+    EXPECT_NE(record.find("後手の持駒：銀　歩　\r\n"), std::string::npos);
+    EXPECT_NE(record.find("\r\n先手の持駒：飛　角　金　銀　桂　歩六　\r\n後手番\r\n手数----"),
+              std::string::npos);
+    EXPECT_NE(record.find("   1 ５六馬(78)   ( 0:00/00:00:00)\r\n   2 詰み  "), std::string::npos);
+    EXPECT_NE(record.find("\r\nまで1手で詰み\r\n"), std::string::npos);
+}
+
+// Every machine-made solution, written as a record: in the file's orientation whichever
+// orientation it was solved in, and refused once it no longer mates.
+TEST(KifRecord, CorpusRecordsInEveryOrientation) {
+    auto problems = CorpusProblems();
+    ASSERT_GE(problems.size(), 200u);
+    for (const auto& p : problems) {
+        ASSERT_TRUE(p.line.ok) << p.name << ": " << p.line.error;
+        const auto& line = p.line.moves;
+        std::string asRead = Record(p.line.start, p.line.attacker, line, 0);
+        ASSERT_FALSE(asRead.empty()) << p.name;
+        for (int k = 1; k <= 3; ++k) {
+            Board solved = Oriented(p.line.start, k);
+            const int side = p.line.attacker ^ (k >= 2 ? GOTE : 0);
+            std::vector<Te> solvedLine;
+            for (Te te : line) solvedLine.push_back(OrientedMove(te, k));
+            char why[LINE_CHECK_WHY_SIZE];
+            ASSERT_TRUE(CheckMateLine(solved, side, solvedLine.data(), int(solvedLine.size()), why,
+                                      sizeof(why)))
+                << p.name << " orientation " << k << ": " << why;
+            EXPECT_EQ(Record(p.line.start, p.line.attacker, solvedLine, k), asRead)
+                << p.name << " orientation " << k;
+        }
+        std::vector<Te> shortened(line.begin(), line.end() - 1);
+        EXPECT_EQ(Record(p.line.start, p.line.attacker, shortened, 0), "") << p.name;
+        if (line.size() >= 3) {
+            shortened.pop_back();
+            EXPECT_EQ(Record(p.line.start, p.line.attacker, shortened, 0), "") << p.name;
+        }
+        EXPECT_EQ(Record(p.line.start, p.line.attacker ^ GOTE, line, 0), "") << p.name;
+    }
+}
+
+// A refused line or an unwritable path leaves no file; a written one replaces what was there.
+TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
+    CorpusLine c = ReadCorpusLine("7nk/9/7GP/9/9/9/9/9/9 b - 1", "1c1b");
+    ASSERT_TRUE(c.ok);
+    std::string dir = MakeTempDirectory();
+    std::string path = dir + "/p.kif";
+    WriteFileBytes(path, "old");
+    EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, GOTE, c.moves.data(), 1, 0));
+    EXPECT_EQ(ReadFileBytes(path), "old") << "a refused line must not touch the file";
+    EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 4));
+    EXPECT_FALSE(
+        WriteKifRecord((dir + "/missing/p.kif").c_str(), c.start, SENTE, c.moves.data(), 1, 0));
+    ASSERT_TRUE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0));
+    EXPECT_EQ(ReadFileBytes(path), Record(c.start, SENTE, c.moves, 0));
+    remove(path.c_str());
+    rmdir(dir.c_str());
+}
+
+// Two independent readers open every record, the classics' long lines included, and replay it
+// to the same mate. Skipped without node or without the npm packages (npm ci in tests/tools).
+TEST(KifRecord, IndependentReadersReplayTheRecords) {
+    const std::string node = FindOnPath("node");
+    if (node.empty()) GTEST_SKIP() << "node is not installed";
+    const std::string script = KAZANE_TEST_TOOLS "/kif_replay.mjs";
+    std::string dir = MakeTempDirectory();
+    std::vector<std::string> files;
+    std::map<std::string, std::string> expected;  // file -> final SFEN, plies, "mate"
+    auto problems = CorpusProblems(true);
+    ASSERT_GE(problems.size(), 250u);
+    for (const auto& p : problems) {
+        ASSERT_TRUE(p.line.ok) << p.name;
+        char path[KIF_PATH_SIZE];
+        ASSERT_TRUE(KifRecordPath(dir.c_str(), (p.name + ".mal").c_str(), 0, path, sizeof(path)));
+        const auto& line = p.line.moves;
+        ASSERT_TRUE(
+            WriteKifRecord(path, p.line.start, p.line.attacker, line.data(), int(line.size()), 0))
+            << p.name;
+        Board board = p.line.start;
+        int side = p.line.attacker;
+        for (Te te : line) {
+            board.Move(side, te);
+            side ^= GOTE;
+        }
+        char sfen[SFEN_SIZE];
+        ASSERT_TRUE(BoardToSfen(board, side, sfen, sizeof(sfen)));
+        std::string s = sfen;
+        expected[path] = s.substr(0, s.rfind(' ')) + "\t" + std::to_string(line.size()) + "\tmate";
+        files.push_back(path);
+    }
+    std::vector<std::string> args = {script};
+    args.insert(args.end(), files.begin(), files.end());
+    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
+    for (const auto& f : files) remove(f.c_str());
+    rmdir(dir.c_str());
+    if (result.status == 77) GTEST_SKIP() << result.out;
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::stringstream lines(result.out);
+    std::string row;
+    size_t seen = 0;
+    while (std::getline(lines, row)) {
+        size_t tab = row.find('\t');
+        ASSERT_NE(tab, std::string::npos) << row;
+        std::string file = row.substr(0, tab), rest = row.substr(tab + 1);
+        ASSERT_TRUE(expected.count(file)) << row;
+        EXPECT_EQ(rest, "ok\t" + expected[file]) << file;
+        ++seen;
+    }
+    EXPECT_EQ(seen, files.size());
+}
