@@ -326,7 +326,14 @@ const char* Unsearchable() {
     return nullptr;
 }
 
+// A search with a deadline ends by itself: a script that sends its commands at once (a GUI
+// waits for the answer) gets each of them answered in turn. Waits for such a search to end.
+void WaitForTimedSearch() {
+    if (running.load() && job.limits.deadline > 0 && searcher.joinable()) searcher.join();
+}
+
 void CommandGo(const char* rest) {
+    WaitForTimedSearch();
     if (running.load()) {
         Send("info string go: a search is running; stop it first");
         return;
@@ -458,12 +465,16 @@ int UsiMain(FILE* in, FILE* out) {
         } else if (Is(command, "gameover")) {
             StopSearch(true);
         } else if (Is(command, "quit")) {
-            break;
+            StopSearch(true);
+            return 0;
         } else {
             const Quoted q = Quote(command.p, command.length);
             Send("info string unknown command %s", q.text);
         }
     }
+    // The input has ended: a search with a deadline may still answer; one without is stopped,
+    // for no stop can come any more.
+    WaitForTimedSearch();
     StopSearch(true);
     return 0;
 }

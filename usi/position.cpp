@@ -40,10 +40,14 @@ bool TokenIs(const char* p, size_t length, const char* word) {
 // The board part: nine ranks from rank 1, each from file 9 to file 1.
 const char* ReadCells(const char* p, unsigned char cells[81], char error[USI_ERROR_MAX]) {
     for (int rank = 0; rank < 9; ++rank) {
-        if (rank > 0 && *p++ != '/') {
-            snprintf(error, USI_ERROR_MAX, "sfen: rank %d does not have 9 squares", rank);
+        if (rank > 0 && *p != '/') {
+            if (*p == ' ' || *p == '\0')
+                snprintf(error, USI_ERROR_MAX, "sfen: %d ranks, not 9", rank);
+            else
+                snprintf(error, USI_ERROR_MAX, "sfen: rank %d does not have 9 squares", rank);
             return nullptr;
         }
+        if (rank > 0) ++p;
         int column = 0;
         while (column < 9 && *p != '/' && *p != ' ' && *p != '\0') {
             if (*p >= '1' && *p <= '9') {

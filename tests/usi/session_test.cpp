@@ -350,3 +350,18 @@ TEST_F(Session, FirstProofModeStillMates) {
         break;
     }
 }
+
+// A script sends all its lines at once: each timed search is answered in turn, the last one
+// too after the input has ended.
+TEST_F(Session, ScriptedCommandsAreAnsweredInTurn) {
+    engine.Send(std::string("position sfen ") + MATE_IN_ONE);
+    engine.Send("go mate 3000");
+    engine.Send("position sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1");
+    engine.Send("go mate 3000");
+    engine.CloseInput();
+    const std::string first = Answer("checkmate");
+    const std::string second = Answer("checkmate", nullptr, 3000 + REPLY_MS);
+    EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+    EXPECT_TRUE(first == "checkmate G*5b" || first == "checkmate timeout") << first;
+    EXPECT_TRUE(second == "checkmate nomate" || second == "checkmate timeout") << second;
+}
