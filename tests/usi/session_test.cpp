@@ -35,9 +35,13 @@ class Session : public ::testing::Test {
         engine.Send("setoption name USI_Hash value 16");
         Ready();
     }
-    // Every line the engine wrote is one of the protocol's: the board core's console text
-    // never reaches the GUI.
+    // Every line the engine wrote is one of the protocol's (the board core's console text
+    // never reaches the GUI), and it ends without fault.
     void TearDown() override {
+        // The end of the input ends the engine, cleanly: a crash or a sanitizer report shows.
+        engine.CloseInput();
+        EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+        engine.ReadFor(100);  // what is left in the pipe
         for (const std::string& line : engine.Transcript()) {
             bool usi = false;
             for (const char* word : {"id ", "option ", "usiok", "readyok", "info ", "checkmate ",

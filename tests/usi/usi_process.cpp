@@ -1,6 +1,5 @@
 #include "usi_process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,8 +21,6 @@ UsiProcess::UsiProcess(const std::string& program) {
     if (pid_ == 0) {
         dup2(toEngine[0], 0);
         dup2(fromEngine[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
         close(toEngine[0]);
         close(toEngine[1]);
         close(fromEngine[0]);

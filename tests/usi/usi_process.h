@@ -1,4 +1,5 @@
 // A running kazane-usi driven over pipes, as a GUI drives it: lines in, lines out, timeouts.
+// Its standard error is the test's, so that sanitizer reports are seen.
 #ifndef KAZANE_TESTS_USI_USI_PROCESS_H
 #define KAZANE_TESTS_USI_USI_PROCESS_H
 
