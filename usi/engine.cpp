@@ -133,7 +133,7 @@ std::thread searcher;
 // waits here. Written by the search thread before it ends, read after it is joined.
 bool holdAnswer = false;
 bool answerPending = false;
-char answer[16 + MATE_LINE_MAX * USI_MOVE_TEXT_MAX];
+char answer[32];
 
 void Answer(const char* text) {
     if (holdAnswer) {
@@ -155,12 +155,31 @@ void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
              (unsigned long long)nodes, nps, hashfull);
 }
 
+// `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
+void SendLine(const Te* line, int length) {
+    static char text[16 + MATE_LINE_MAX * USI_MOVE_TEXT_MAX];
+    size_t n = 0;
+    memcpy(text, "checkmate", 9);
+    n += 9;
+    for (int i = 0; i < length && i < MATE_LINE_MAX; ++i) {
+        char move[USI_MOVE_TEXT_MAX];
+        TeToUsiText(line[i], move);
+        const size_t size = strlen(move);
+        text[n++] = ' ';
+        memcpy(text + n, move, size);
+        n += size;
+    }
+    text[n] = '\0';
+    Send("%s", text);
+}
+
 // Search thread: the solver's report, about once a second.
 void OnProgress(const MateProgress& progress, void*) {
     SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength);
     if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
         job.lastMateLength = progress.mateLength;
-        Send("info string mate in %d plies found, searching for a shorter one", progress.mateLength);
+        Send("info string mate in %d plies found%s", progress.mateLength,
+             job.limits.shortest ? ", searching for a shorter one" : "");
     }
 }
 
@@ -178,21 +197,11 @@ void SearchMain() {
         Send("info string undecided after %ld ms", outcome.elapsedMs);
 
     if (job.kind == SearchKind::kMate) {
-        if (mate) {
-            int n = snprintf(answer, sizeof(answer), "checkmate");
-            for (int i = 0; i < outcome.length; ++i) {
-                char move[USI_MOVE_TEXT_MAX];
-                TeToUsiText(outcome.line[i], move);
-                n += snprintf(answer + n, sizeof(answer) - size_t(n), " %s", move);
-            }
-            // The line is built in `answer` itself; hand it over as it stands.
-            if (holdAnswer)
-                answerPending = true;
-            else
-                Send("%s", answer);
-        } else {
-            Answer(outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
-        }
+        // A mate search never holds its answer.
+        if (mate)
+            SendLine(outcome.line, outcome.length);
+        else
+            Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
     } else if (mate) {
         char move[USI_MOVE_TEXT_MAX];
         TeToUsiText(outcome.line[0], move);

@@ -158,7 +158,7 @@ TEST_F(Session, SetOptionChecksValues) {
 TEST_F(Session, MalformedInputIsToldAndSurvived) {
     struct Case {
         std::string command;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "8 ranks, not 9"},
@@ -169,6 +169,8 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
         {"go mate soon", "go mate"},
         {"position startpos moves " + std::string(70000, 'x'), "longer than"},
         {"\xe7\x8e\x89", "unknown command ???"},
+        // Input quoted back is cut at 32 bytes.
+        {std::string(40, 'z'), "unknown command " + std::string(32, 'z') + ".."},
     };
     for (const Case& c : cases) {
         engine.Send(c.command);
