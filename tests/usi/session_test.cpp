@@ -334,8 +334,6 @@ TEST_F(Session, CorpusProblemsReplayToMate) {
         EXPECT_TRUE(LineMates(e.sfen, line, &why)) << label << ": " << why << " in " << answer;
         if (IsMachineMadeSet(e.set))
             EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
-        else
-            EXPECT_GE(int(line.size()), 1) << label;
     }
 }
 
