@@ -332,8 +332,9 @@ TEST_F(Session, CorpusProblemsReplayToMate) {
             << label << ": " << answer;
         std::string why;
         EXPECT_TRUE(LineMates(e.sfen, line, &why)) << label << ": " << why << " in " << answer;
-        if (IsMachineMadeSet(e.set))
+        if (IsMachineMadeSet(e.set)) {
             EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
+        }
     }
 }
 
