@@ -27,7 +27,6 @@ constexpr long HASH_MAX = 65536;  // MiB
 constexpr long GO_MATE_TIME_DEFAULT = 1000;
 constexpr long GO_MATE_TIME_MAX = 600000;  // ms
 
-
 // ---------------------------------------------------------------------------
 // Output: whole lines, flushed, from either thread
 // ---------------------------------------------------------------------------
@@ -151,8 +150,8 @@ void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
         Send("info time %ld nodes %llu nps %llu hashfull %d score mate %d", elapsedMs,
              (unsigned long long)nodes, nps, hashfull, mateLength);
     else
-        Send("info time %ld nodes %llu nps %llu hashfull %d", elapsedMs,
-             (unsigned long long)nodes, nps, hashfull);
+        Send("info time %ld nodes %llu nps %llu hashfull %d", elapsedMs, (unsigned long long)nodes,
+             nps, hashfull);
 }
 
 // `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
@@ -289,8 +288,8 @@ void CommandSetOption(const char* rest) {
     bool flag;
     if (Is(name, "USI_Hash")) {
         if (!WordNumber(value, &number) || number < 1 || number > HASH_MAX) {
-            Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld", quotedValue.text,
-                 HASH_MAX);
+            Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
+                 quotedValue.text, HASH_MAX);
             return;
         }
         options.hashMebibytes = number;

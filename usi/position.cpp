@@ -20,7 +20,9 @@ int LetterKind(char letter) {
     return 0;
 }
 
-bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool IsLowerLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
 
 const char* SkipSpaces(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -165,8 +167,8 @@ int TextSquare(const char* text) {
 
 }  // namespace
 
-bool ReadSfen(const char* sfen, unsigned char cells[81], int hands[24], int* side,
-              const char** end, char error[USI_ERROR_MAX]) {
+bool ReadSfen(const char* sfen, unsigned char cells[81], int hands[24], int* side, const char** end,
+              char error[USI_ERROR_MAX]) {
     memset(cells, 0, 81);
     for (int i = 0; i < 24; ++i) hands[i] = 0;
     const char* p = ReadCells(SkipSpaces(sfen), cells, error);
@@ -220,7 +222,8 @@ bool ParsePositionCommand(const char* arguments, UsiPosition* out, char error[US
         length = TokenLength(p);
     }
     if (length > 0 && !TokenIs(p, length, "moves")) {
-        snprintf(error, USI_ERROR_MAX, "position: unexpected '%.*s'", int(length < 24 ? length : 24), p);
+        snprintf(error, USI_ERROR_MAX, "position: unexpected '%.*s'",
+                 int(length < 24 ? length : 24), p);
         return false;
     }
 

@@ -14,7 +14,7 @@ constexpr int USI_ERROR_MAX = 160;
 
 struct UsiPosition {
     Board board;
-    int side;  // to move: SENTE or GOTE
+    int side;   // to move: SENTE or GOTE
     int plies;  // moves applied after the start position
 };
 
@@ -26,8 +26,8 @@ extern const char* const USI_STARTPOS_SFEN;
 // and diagrams that are not shogi positions: more pieces of a kind than the game has, a second
 // king of one colour, a piece that could never move again, two unpromoted pawns of one colour
 // on a file. *end is set to the first character after the hands.
-bool ReadSfen(const char* sfen, unsigned char cells[81], int hands[24], int* side,
-              const char** end, char error[USI_ERROR_MAX]);
+bool ReadSfen(const char* sfen, unsigned char cells[81], int hands[24], int* side, const char** end,
+              char error[USI_ERROR_MAX]);
 
 // Sets *out from the arguments of a `position` command ("startpos [moves ...]" or
 // "sfen <board> <side> <hands> [<number>] [moves ...]"), the moves played on with the board

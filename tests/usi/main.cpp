@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    FillPieceKey();                // the in-process tests build Boards
-    signal(SIGPIPE, SIG_IGN);      // an engine that has ended must fail a test, not end the run
+    FillPieceKey();            // the in-process tests build Boards
+    signal(SIGPIPE, SIG_IGN);  // an engine that has ended must fail a test, not end the run
     return RUN_ALL_TESTS();
 }

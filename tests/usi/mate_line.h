@@ -7,8 +7,8 @@
 
 struct CorpusEntry {
     std::string set, id, sfen;
-    int length;                       // plies of the listed mate
-    std::vector<std::string> line;    // the listed solution in USI moves
+    int length;                     // plies of the listed mate
+    std::vector<std::string> line;  // the listed solution in USI moves
 };
 
 // Every line of tests/data/corpus/problems.tsv.

@@ -1,4 +1,6 @@
 // The USI position and move texts, in-process, against the corpus's listed solutions.
+#include "usi/position.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "mate_line.h"
 #include "sfen.h"
-#include "usi/position.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ TEST(UsiPosition, RefusesWhatIsNoPosition) {
         {"sfen 4k4/9/9/9/9/9/9/9/9 b G 1x moves", "bad move number"},
         {"startpos moves 7g7f 7g7f", "illegal move 7g7f at ply 2"},
         {"startpos moves 7g7e", "illegal move 7g7e at ply 1"},
-        {"startpos moves 2h2c+", "illegal move"},   // blocked
-        {"startpos moves 7g7f+", "illegal move"},   // no promotion there
-        {"startpos moves P*5e", "illegal move"},    // nothing in hand
+        {"startpos moves 2h2c+", "illegal move"},  // blocked
+        {"startpos moves 7g7f+", "illegal move"},  // no promotion there
+        {"startpos moves P*5e", "illegal move"},   // nothing in hand
         {"startpos moves 7g7fx", "illegal move"},
         {"startpos moves 0a1b", "illegal move"},
         {"sfen 4k4/9/9/9/9/9/9/9/9 b P 1 moves P*4a", "illegal move"},  // no pawn on rank 1

@@ -44,8 +44,8 @@ class Session : public ::testing::Test {
         engine.ReadFor(100);  // what is left in the pipe
         for (const std::string& line : engine.Transcript()) {
             bool usi = false;
-            for (const char* word : {"id ", "option ", "usiok", "readyok", "info ", "checkmate ",
-                                     "bestmove "})
+            for (const char* word :
+                 {"id ", "option ", "usiok", "readyok", "info ", "checkmate ", "bestmove "})
                 usi |= StartsWith(line, word);
             EXPECT_TRUE(usi) << "not a USI line: " << line;
             for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "not ASCII: " << line;
@@ -81,9 +81,10 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& text)
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-#define REQUIRE_SOLVER()                                                                   \
-    if (!SolverAvailable()) GTEST_SKIP() << "solver not available: a mate in one comes back " \
-                                            "undecided"
+#define REQUIRE_SOLVER()                                              \
+    if (!SolverAvailable())                                           \
+    GTEST_SKIP() << "solver not available: a mate in one comes back " \
+                    "undecided"
 
 }  // namespace
 
