@@ -463,7 +463,7 @@ int UsiMain(FILE* in, FILE* out) {
         } else if (Is(command, "setoption")) {
             CommandSetOption(rest);
         } else if (Is(command, "usinewgame")) {
-            if (!running.load()) MateTableClear();
+            if (!running.load() && tableMebibytes > 0) MateTableClear();
         } else if (Is(command, "position")) {
             CommandPosition(rest);
         } else if (Is(command, "go")) {

@@ -193,6 +193,14 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
     engine.Send("");
     engine.Send("   ");
     EXPECT_TRUE(Ready().empty());
+
+    // The longest line read is 65536 bytes: one that long still counts, one byte more does not.
+    std::string longest = "position startpos moves 7g7f";
+    longest += std::string(65536 - longest.size(), ' ');
+    engine.Send(longest);
+    EXPECT_TRUE(Ready().empty());
+    engine.Send(longest + "x");
+    EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
 }
 
 // Positions that are no mate problem answer at once, with a reason.
