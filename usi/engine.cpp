@@ -1,9 +1,7 @@
 #include "engine.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
