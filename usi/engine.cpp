@@ -183,7 +183,17 @@ void OnProgress(const MateProgress& progress, void*) {
 // Search thread: the solve and its answer line.
 void SearchMain() {
     SolveMate(job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
-    const bool mate = outcome.result == TSUMI && outcome.length > 0;
+    bool mate = outcome.result == TSUMI && outcome.length > 0;
+    // A GUI shows the line as it comes: one that does not hold is never sent.
+    if (mate) {
+        const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
+        const int fails = CheckMatingLine(job.board, job.side, outcome.line, length);
+        if (fails != 0) {
+            Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
+                 length);
+            mate = false;
+        }
+    }
     SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? outcome.length : 0);
     if (mate)
         Send("info string mate in %d plies%s", outcome.length,

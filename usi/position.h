@@ -37,6 +37,12 @@ bool ParsePositionCommand(const char* arguments, UsiPosition* out, char error[US
 // The legal move of `side` written as `text` ("7g7f", "8h2b+", "G*5b"), or false.
 bool UsiTextToTe(const Board& board, int side, const char* text, size_t length, Te* te);
 
+// Checks a mating line from the position with `side` to move: every move legal, every move of
+// `side` a check, and at the end the other side in check with no legal reply (an interposition
+// left out counts as a reply: whether it is futile only a search can tell). Gives 0 when the
+// line holds, else the 1-based ply that fails, length + 1 when the end is no mate.
+int CheckMatingLine(const Board& board, int side, const Te* line, int length);
+
 // The move in USI text, NUL-terminated, at most USI_MOVE_TEXT_MAX bytes with the NUL.
 void TeToUsiText(Te te, char text[USI_MOVE_TEXT_MAX]);
 

@@ -158,3 +158,43 @@ TEST(UsiPosition, RefusesWhatIsNoPosition) {
         << error;
     EXPECT_EQ(p.side, SENTE);
 }
+
+// The engine's own check of a solver's line, on the listed solutions and spoilt copies of them.
+TEST(UsiPosition, CheckMatingLineOnCorpusLines) {
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        const std::string label = e.set + "/" + e.id;
+        UsiPosition p;
+        char error[USI_ERROR_MAX];
+        ASSERT_TRUE(ParsePositionCommand(("sfen " + e.sfen).c_str(), &p, error)) << label;
+        const Board start = p.board;
+        std::vector<Te> line;
+        Board board = start;
+        int side = p.side;
+        for (const std::string& m : e.line) {
+            Te te;
+            ASSERT_TRUE(UsiTextToTe(board, side, m.c_str(), m.size(), &te)) << label << " " << m;
+            line.push_back(te);
+            board.Move(side, te);
+            side ^= GOTE;
+        }
+        const int n = int(line.size());
+        // zukou 026 leaves out the futile drops at its end.
+        const bool futileLeft = e.set == "zukou" && e.id == "026";
+        EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n), futileLeft ? n + 1 : 0) << label;
+        EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n - 1), n) << label;
+        if (n >= 3) {
+            // The defender to move after a check: it has a reply, since the book line goes on.
+            EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n - 2), n - 1) << label;
+        }
+        std::vector<Te> spoilt = line;
+        spoilt[0] = Te(0x55, 0x11, 0, FU, 0);  // no such move
+        EXPECT_EQ(CheckMatingLine(start, p.side, spoilt.data(), n), 1) << label;
+    }
+    // A legal move that is no check.
+    UsiPosition p;
+    char error[USI_ERROR_MAX];
+    ASSERT_TRUE(ParsePositionCommand("sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1", &p, error));
+    Te te;
+    ASSERT_TRUE(UsiTextToTe(p.board, p.side, "G*5e", 4, &te));
+    EXPECT_EQ(CheckMatingLine(p.board, p.side, &te, 1), 1);
+}
