@@ -13,8 +13,8 @@
 #include "mate/mate.h"
 #include "options.h"
 #include "output.h"
+#include "jobs.h"
 #include "platform.h"
-#include "problem_file.h"
 
 namespace {
 
@@ -134,11 +134,6 @@ void PrintPlyHistogram() {
     }
 }
 
-struct RunTotals {
-    double total = 0;
-    double last = 0;
-};
-
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
                       RunTotals* totals) {
     if (solverSelector == 0 || solverSelector == 4) ClearHashDFPN();
@@ -192,6 +187,24 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
 
 }  // namespace
 
+void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
+    unsigned char cells[81];
+    int hands[24];
+    memcpy(cells, problem.cells, sizeof(cells));
+    memcpy(hands, problem.hands, sizeof(hands));
+    static const int sideMask[4] = {0, 0, GOTE, GOTE};
+    Board boards[4];
+    boards[0] = Board(cells, hands);
+    Mirror(cells);
+    boards[1] = Board(cells, hands);
+    FlipRanksAndColours(cells, hands);
+    boards[2] = Board(cells, hands);
+    Mirror(cells);
+    boards[3] = Board(cells, hands);
+    for (int k = 0; k < orientationCount; ++k)
+        SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals);
+}
+
 void SolveBatch(int argc, char** argv) {
     Print("argc=%d\n", argc);
     Print("argv=[%s]\n", argc > 0 ? argv[0] : "");
@@ -204,7 +217,8 @@ void SolveBatch(int argc, char** argv) {
             return;
         }
     }
-    RunTotals totals;
+    ProblemRun run;
+    StartProblemRun(&run, argc, argv, list);
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
@@ -219,24 +233,11 @@ void SolveBatch(int argc, char** argv) {
             }
             strcpy(name, arg);
         }
-        unsigned char cells[81];
-        int hands[24];
-        int side;
-        if (!LoadProblemFile(name, cells, hands, &side)) continue;
-
-        static const int sideMask[4] = {0, 0, GOTE, GOTE};
-        Board boards[4];
-        boards[0] = Board(cells, hands);
-        Mirror(cells);
-        boards[1] = Board(cells, hands);
-        FlipRanksAndColours(cells, hands);
-        boards[2] = Board(cells, hands);
-        Mirror(cells);
-        boards[3] = Board(cells, hands);
-        for (int k = 0; k < orientationCount; ++k)
-            SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals);
+        RunProblemsOf(name, &run);
     }
     if (list != nullptr) fclose(list);
+    FinishProblemRun(&run);
+    const RunTotals& totals = run.totals;
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
     Print("\n");
     Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "jobs.h"
 #include "output.h"
 #include "platform.h"
 
@@ -40,6 +41,19 @@ bool OpenResultLog(const char* name) {
     return true;
 }
 
+// -j: a whole number of at least 1; anything else is refused with its reason.
+bool ParseJobCount(const char* value) {
+    char* end;
+    errno = 0;
+    long n = strtol(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || n < 1 || n > INT_MAX) {
+        fprintf(stderr, "kazane: -j needs a number of workers of at least 1, not '%s'\n", value);
+        return false;
+    }
+    jobCount = int(n);
+    return true;
+}
+
 }  // namespace
 
 void PrintUsage() {
@@ -52,6 +66,11 @@ void PrintUsage() {
     fprintf(stderr, "  -o logfile                ログファイルに結果を出力する\n");
     fprintf(stderr, "  -D[2|3|4]                 詰ルーチン(2:反復深化、3:証明数、4:df-pn)\n");
     fprintf(stderr, "  -B  file(mal format)      fv.bin で評価する\n");
+    PrintAddedUsage();
+}
+
+void PrintAddedUsage() {
+    fprintf(stderr, "  -j jobs                   problems solved at once, one worker process each\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -93,6 +112,15 @@ Command ParseOptions(int argc, char** argv) {
             case 't':
                 fprintf(stderr, "未実装\n");
                 return exitCommand;
+            case 'j': {
+                const char* value = attached;
+                if (!*attached) {
+                    if (!hasNext) break;
+                    value = argv[++i];
+                }
+                if (!ParseJobCount(value)) return exitCommand;
+                continue;
+            }
             default:
                 break;
         }

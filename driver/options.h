@@ -28,6 +28,9 @@ struct Command {
 // uncreatable result log are reported here and give kExit.
 Command ParseOptions(int argc, char** argv);
 
+// The usage text, then PrintAddedUsage.
 void PrintUsage();
+// The options added to the usage text's nine lines, one line each.
+void PrintAddedUsage();
 
 #endif  // KAZANE_DRIVER_OPTIONS_H
