@@ -28,6 +28,9 @@ constexpr int MAX_WORKERS = 1024;
 // does not hold up the others for a while, few enough that the results waiting stay small.
 constexpr int WINDOW_PER_WORKER = 16;
 constexpr int EXIT_INTERRUPTED = 130;
+// Problems a worker holds at once: the one it solves and the next, so that it never waits for
+// the parent between two problems.
+constexpr int WORKER_QUEUE = 2;
 
 // What a worker sends back for one problem, followed by its console text, its standard-error
 // text and its result-log lines, in that order.
@@ -42,7 +45,8 @@ struct Worker {
     pid_t pid;
     int socket;       // the parent's end: problems out, results in
     int captures[3];  // the worker's console, standard error and log text of its current problem
-    long job;         // the problem it is solving, or -1 when idle
+    long jobs[WORKER_QUEUE];  // the problems sent to it, the one it solves first
+    int queued;
     bool gone;
 };
 
@@ -167,6 +171,9 @@ void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
 }
 
 void StartWorkers(int count, bool fromList) {
+    // The parent times nothing: it may run on any processor the process had, so that it is
+    // not held up behind worker 0 or other work on the first one.
+    PinToStartProcessors();
     pool.workers = count;
     pool.window = long(count) * WINDOW_PER_WORKER;
     pool.slots = static_cast<Slot*>(calloc(size_t(pool.window), sizeof(Slot)));
@@ -216,7 +223,7 @@ void StartWorkers(int count, bool fromList) {
         close(ends[1]);
         w.pid = pid;
         w.socket = ends[0];
-        w.job = -1;
+        w.queued = 0;
         w.gone = false;
     }
 }
@@ -230,7 +237,8 @@ void WriteDueResults(ProblemRun* run) {
             // What it printed before it ended, then the report; the log gets nothing of it.
             Worker* dead = nullptr;
             for (int i = 0; i < pool.workers; ++i)
-                if (pool.worker[i].job == pool.written) dead = &pool.worker[i];
+                if (pool.worker[i].queued > 0 && pool.worker[i].jobs[0] == pool.written)
+                    dead = &pool.worker[i];
             fflush(stdout);
             int status = 0;
             if (dead != nullptr) {
@@ -270,7 +278,7 @@ void WriteDueResults(ProblemRun* run) {
 }
 
 void ReadResult(Worker& w) {
-    Slot& slot = pool.slots[w.job % pool.window];
+    Slot& slot = pool.slots[w.jobs[0] % pool.window];
     ResultHeader& h = slot.header;
     bool ok = ReadFull(w.socket, &h, sizeof(h));
     if (ok) {
@@ -280,14 +288,18 @@ void ReadResult(Worker& w) {
     }
     slot.done = true;
     if (ok) {
-        w.job = -1;
+        w.jobs[0] = w.jobs[1];
+        --w.queued;
         return;
     }
     // The worker ended without its result: the run stops once the problems before it are
-    // written. Its job number stays, to find its captured text.
+    // written. Its job numbers stay, to find its captured text.
     free(slot.bytes);
     slot.bytes = nullptr;
-    slot.died = true;
+    for (int k = 0; k < w.queued; ++k) {
+        pool.slots[w.jobs[k] % pool.window].done = true;
+        pool.slots[w.jobs[k] % pool.window].died = true;
+    }
     w.gone = true;
     pool.failing = true;
 }
@@ -298,7 +310,7 @@ void CollectResults() {
     int index[MAX_WORKERS];
     int n = 0;
     for (int i = 0; i < pool.workers; ++i)
-        if (pool.worker[i].job >= 0 && !pool.worker[i].gone) {
+        if (pool.worker[i].queued > 0 && !pool.worker[i].gone) {
             fds[n] = {pool.worker[i].socket, POLLIN, 0};
             index[n++] = i;
         }
@@ -313,10 +325,15 @@ void CollectResults() {
         if (fds[k].revents != 0) ReadResult(pool.worker[index[k]]);
 }
 
+// The worker with the fewest problems in hand, if one has room for another.
 Worker* IdleWorker() {
-    for (int i = 0; i < pool.workers; ++i)
-        if (pool.worker[i].job < 0 && !pool.worker[i].gone) return &pool.worker[i];
-    return nullptr;
+    Worker* best = nullptr;
+    for (int i = 0; i < pool.workers; ++i) {
+        Worker& w = pool.worker[i];
+        if (!w.gone && w.queued < WORKER_QUEUE && (best == nullptr || w.queued < best->queued))
+            best = &w;
+    }
+    return best;
 }
 
 void Submit(const Problem& problem, ProblemRun* run) {
@@ -330,10 +347,12 @@ void Submit(const Problem& problem, ProblemRun* run) {
     slot.done = false;
     slot.died = false;
     memcpy(slot.name, problem.name, sizeof(slot.name));
-    idle->job = pool.submitted++;
+    idle->jobs[idle->queued++] = pool.submitted++;
     if (!WriteFull(idle->socket, &problem, sizeof(problem), MSG_NOSIGNAL)) {
-        slot.done = true;
-        slot.died = true;
+        for (int k = 0; k < idle->queued; ++k) {
+            pool.slots[idle->jobs[k] % pool.window].done = true;
+            pool.slots[idle->jobs[k] % pool.window].died = true;
+        }
         idle->gone = true;
         pool.failing = true;
     }

@@ -78,6 +78,8 @@ bool PinToProcessor(int cpu) {
     return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
+bool PinToStartProcessors() { return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0; }
+
 long long AvailableMemoryBytes() {
     const long long system = MemAvailableBytes(), group = CgroupRoomBytes();
     if (system < 0) return group;

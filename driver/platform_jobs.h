@@ -10,6 +10,8 @@ int StartProcessor(int n);
 
 // Restricts the calling process to the one processor cpu.
 bool PinToProcessor(int cpu);
+// Gives the calling process back every processor it had when it started.
+bool PinToStartProcessors();
 
 // Bytes of memory available for new work without swapping: the system's estimate, or what the
 // process's control group still allows when that is less. -1 when neither can be read.
