@@ -35,15 +35,6 @@ std::string CorpusSfen(const std::string& set, const std::string& number) {
     return "";
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 // Times and the rates derived from them are the only fields that differ between runs.
 std::string MaskTimes(const std::string& text) {
     static const std::regex decimal("[0-9]+\\.[0-9]+");

@@ -20,6 +20,8 @@ extern const char* const KINGS_ONLY_DIAGRAM;
 // A fresh empty directory under the system's temporary directory.
 std::string MakeTempDirectory();
 std::string ReadFileBytes(const std::string& path);
+// The lines of text without their line ends; an unterminated last line counts too.
+std::vector<std::string> Lines(const std::string& text);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 #endif
