@@ -13,8 +13,12 @@ const char kDrop[] = "打";
 const char kPromote[] = "成";
 const char kWideSpace[] = "　";
 
-bool IsFileDigit(char c) { return c >= '1' && c <= '9'; }
-bool IsRankLetter(char c) { return c >= 'a' && c <= 'i'; }
+bool IsFileDigit(char c) {
+    return c >= '1' && c <= '9';
+}
+bool IsRankLetter(char c) {
+    return c >= 'a' && c <= 'i';
+}
 
 // A square as the move text writes it ("76") into USI ("7g").
 bool SquareToUsi(const char* digits, char* usi) {
@@ -24,14 +28,16 @@ bool SquareToUsi(const char* digits, char* usi) {
     return true;
 }
 
-bool Is(const char* at, const char* word) { return std::memcmp(at, word, std::strlen(word)) == 0; }
+bool Is(const char* at, const char* word) {
+    return std::memcmp(at, word, std::strlen(word)) == 0;
+}
 
 }  // namespace
 
 bool IsUsiMove(const char* text) {
     const std::size_t n = std::strlen(text);
-    if ((n == 4 || n == 5) && IsFileDigit(text[0]) && IsRankLetter(text[1]) && IsFileDigit(text[2]) &&
-        IsRankLetter(text[3]))
+    if ((n == 4 || n == 5) && IsFileDigit(text[0]) && IsRankLetter(text[1]) &&
+        IsFileDigit(text[2]) && IsRankLetter(text[3]))
         return n == 4 || text[4] == '+';
     return n == 4 && text[0] != 0 && std::strchr(kDropLetters, text[0]) != nullptr &&
            text[1] == '*' && IsFileDigit(text[2]) && IsRankLetter(text[3]);
@@ -53,7 +59,8 @@ bool MoveTextToUsi(const char* text, char usi[kUsiMoveSize]) {
     }
     const bool promote = Is(text + 4, kPromote);
     const char* origin = text + (promote ? 6 : 4);
-    if (origin[0] != '(' || origin[3] != ')' || (!promote && !Is(text + 8, kWideSpace))) return false;
+    if (origin[0] != '(' || origin[3] != ')' || (!promote && !Is(text + 8, kWideSpace)))
+        return false;
     char from[2];
     if (!SquareToUsi(origin + 1, from)) return false;
     const char move[kUsiMoveSize] = {from[0], from[1], to[0], to[1], promote ? '+' : '\0', 0};

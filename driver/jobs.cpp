@@ -70,7 +70,9 @@ struct Pool {
 Pool pool;
 volatile sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+    interrupted = 1;
+}
 
 bool ReadFull(int fd, void* data, size_t bytes) {
     char* p = static_cast<char*>(data);
@@ -136,9 +138,13 @@ bool CopyFile(int fd, uint64_t bytes, int out, int flags) {
         fflush(stdout);
         fflush(stderr);
         if (resultLog != nullptr) fflush(resultLog);
-        ResultHeader header = {FileBytes(captures[0]), FileBytes(captures[1]),
-                               FileBytes(captures[2]), outcome == ProblemOutcome::kStop,
-                               outcome == ProblemOutcome::kSolve, totals.total, totals.last};
+        ResultHeader header = {FileBytes(captures[0]),
+                               FileBytes(captures[1]),
+                               FileBytes(captures[2]),
+                               outcome == ProblemOutcome::kStop,
+                               outcome == ProblemOutcome::kSolve,
+                               totals.total,
+                               totals.last};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
         for (int i = 0; i < 3; ++i)
             if (!CopyFile(captures[i], (&header.outBytes)[i], socket, 0)) _exit(1);
@@ -246,12 +252,16 @@ void WriteDueResults(ProblemRun* run) {
                 CopyFile(dead->captures[1], FileBytes(dead->captures[1]), STDERR_FILENO, 0);
                 if (waitpid(dead->pid, &status, 0) == dead->pid) dead->pid = 0;
             }
+            // A worker that ended the process itself (a position set-up cannot place) ends
+            // the run as one process would, with its status; any other end is reported.
+            if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                EndRun(WEXITSTATUS(status), nullptr, nullptr);
             if (WIFSIGNALED(status))
                 fprintf(stderr, "kazane: the worker solving %s ended by signal %d\n", slot.name,
                         WTERMSIG(status));
             else
-                fprintf(stderr, "kazane: the worker solving %s ended with status %d\n", slot.name,
-                        WEXITSTATUS(status));
+                fprintf(stderr, "kazane: the worker solving %s ended without its result\n",
+                        slot.name);
             EndRun(1, nullptr, nullptr);
         }
         const ResultHeader& h = slot.header;
@@ -319,7 +329,8 @@ void CollectResults() {
         if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
         int ready = poll(fds, nfds_t(n), -1);
         if (ready > 0) break;
-        if (ready < 0 && errno != EINTR) EndRun(1, "kazane: waiting for the workers failed%s\n", "");
+        if (ready < 0 && errno != EINTR)
+            EndRun(1, "kazane: waiting for the workers failed%s\n", "");
     }
     for (int k = 0; k < n; ++k)
         if (fds[k].revents != 0) ReadResult(pool.worker[index[k]]);
@@ -393,7 +404,8 @@ void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
         fprintf(stderr,
                 "kazane: -j %d needs %llu MiB for the solver tables (%d x %llu MiB), but only "
                 "%lld MiB are available\n",
-                jobCount, need / mib, jobCount, (tableBytes + mib - 1) / mib, available / (1 << 20));
+                jobCount, need / mib, jobCount, (tableBytes + mib - 1) / mib,
+                available / (1 << 20));
         exit(1);
     }
     const int processors = StartProcessorCount();
@@ -425,9 +437,15 @@ void FinishProblemRun(ProblemRun* run) {
         CollectResults();
         WriteDueResults(run);
     }
+    if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
     EndProgress();
     for (int i = 0; i < pool.workers; ++i) close(pool.worker[i].socket);
     for (int i = 0; i < pool.workers; ++i) waitpid(pool.worker[i].pid, nullptr, 0);
+    if (pool.workers > 0) {
+        // What is left to print is short; an interrupt now ends it as in one process.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+    }
     pool.workers = 0;
     free(pool.slots);
     pool.slots = nullptr;

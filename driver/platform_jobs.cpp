@@ -63,7 +63,9 @@ long long CgroupRoomBytes() {
 
 }  // namespace
 
-int StartProcessorCount() { return CPU_COUNT(&startAffinity); }
+int StartProcessorCount() {
+    return CPU_COUNT(&startAffinity);
+}
 
 int StartProcessor(int n) {
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
@@ -78,7 +80,9 @@ bool PinToProcessor(int cpu) {
     return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
-bool PinToStartProcessors() { return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0; }
+bool PinToStartProcessors() {
+    return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0;
+}
 
 long long AvailableMemoryBytes() {
     const long long system = MemAvailableBytes(), group = CgroupRoomBytes();

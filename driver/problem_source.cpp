@@ -99,7 +99,8 @@ bool NextSfenProblem(SfenList* list, Problem* problem) {
                      SFEN_LINE_SIZE - 1);
         else if (read == LineRead::kNulByte)
             snprintf(problem->reason, sizeof(problem->reason), "NUL byte in the line");
-        else if ((problem->side = ReadSfen(line, problem->cells, problem->hands, problem->reason)) >= 0)
+        else if ((problem->side =
+                      ReadSfen(line, problem->cells, problem->hands, problem->reason)) >= 0)
             problem->status = ProblemStatus::kRead;
         return true;
     }

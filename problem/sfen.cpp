@@ -12,10 +12,12 @@ constexpr int MAX_HAND_COUNT = 18;  // the most of one kind any hand can hold (p
 
 // The mal reader's limits, by kind: pawn to rook, then kings.
 constexpr int KIND_LIMIT[9] = {0, 18, 4, 4, 4, 4, 2, 2, 2};
-const char* const KIND_NAME[9] = {"", "pawns", "lances", "knights", "silvers",
-                                  "golds", "bishops", "rooks", "kings"};
+const char* const KIND_NAME[9] = {"",      "pawns",   "lances", "knights", "silvers",
+                                  "golds", "bishops", "rooks",  "kings"};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 const char* SkipBlanks(const char* p) {
     while (IsBlank(*p)) ++p;
@@ -24,20 +26,14 @@ const char* SkipBlanks(const char* p) {
 
 // Kind code (pawn 1 to rook 7, king 8) of an SFEN letter in either case, 0 if none.
 int KindOfLetter(char letter) {
-    switch (letter | 0x20) {
-        case 'p': return 1;
-        case 'l': return 2;
-        case 'n': return 3;
-        case 's': return 4;
-        case 'g': return 5;
-        case 'b': return 6;
-        case 'r': return 7;
-        case 'k': return KING;
-        default: return 0;
-    }
+    static const char letters[] = "plnsgbrk";  // kinds 1 to 8
+    const char* at = letter == 0 ? nullptr : strchr(letters, letter | 0x20);
+    return at == nullptr ? 0 : int(at - letters) + 1;
 }
 
-bool IsGoteLetter(char letter) { return letter >= 'a' && letter <= 'z'; }
+bool IsGoteLetter(char letter) {
+    return letter >= 'a' && letter <= 'z';
+}
 
 // Consumes word at *p when it is there, followed by at least one blank.
 bool TakeWord(const char** p, const char* word) {
@@ -58,26 +54,28 @@ int ReadBoard(const char** text, unsigned char cells[81], int totals[9],
     const char* p = *text;
     for (int rank = 1; rank <= 9; ++rank) {
         if (rank > 1) {
-            if (*p != '/') return Fail(reason, "board: rank %d missing (nine ranks separated by '/')", rank);
+            if (*p != '/')
+                return Fail(reason, "board: rank %d missing (nine ranks separated by '/')", rank);
             ++p;
         }
         int file = 0;  // squares of the rank filled so far
         while (*p != '/' && *p != 0 && !IsBlank(*p)) {
             if (*p >= '1' && *p <= '9') {
                 file += *p++ - '0';
-                if (file > 9) return Fail(reason, "board: rank %d holds more than nine squares", rank);
+                if (file > 9)
+                    return Fail(reason, "board: rank %d holds more than nine squares", rank);
                 continue;
             }
             const bool promoted = *p == '+';
             if (promoted) ++p;
             const int kind = KindOfLetter(*p);
-            if (kind == 0) return Fail(reason, "board: rank %d has a character that is no piece", rank);
+            if (kind == 0)
+                return Fail(reason, "board: rank %d has a character that is no piece", rank);
             if (promoted && (kind == 5 || kind == KING))
                 return Fail(reason, "board: rank %d promotes a gold or a king", rank);
             if (file == 9) return Fail(reason, "board: rank %d holds more than nine squares", rank);
-            cells[(rank - 1) * 9 + file++] =
-                static_cast<unsigned char>(kind + (promoted ? PROMOTED : 0) +
-                                           (IsGoteLetter(*p) ? GOTE_COLOUR : 0));
+            cells[(rank - 1) * 9 + file++] = static_cast<unsigned char>(
+                kind + (promoted ? PROMOTED : 0) + (IsGoteLetter(*p) ? GOTE_COLOUR : 0));
             ++totals[kind];
             ++p;
         }
@@ -109,7 +107,8 @@ int ReadHands(const char** text, int hands[24], int totals[9], char reason[SFEN_
                 return Fail(reason, "hands: a count not from 1 to %d", MAX_HAND_COUNT);
         }
         const int kind = KindOfLetter(*p);
-        if (kind == 0 || kind == KING) return Fail(reason, "hands: a character that is no hand piece");
+        if (kind == 0 || kind == KING)
+            return Fail(reason, "hands: a character that is no hand piece");
         hands[(IsGoteLetter(*p) ? GOTE_COLOUR : 0) + kind] += count;
         totals[kind] += count;
         ++p;
@@ -151,7 +150,8 @@ int ReadSfen(const char* text, unsigned char cells[81], int hands[24],
 
     for (int kind = 1; kind <= KING; ++kind)
         if (totals[kind] > KIND_LIMIT[kind]) {
-            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", KIND_LIMIT[kind], KIND_NAME[kind]);
+            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", KIND_LIMIT[kind],
+                     KIND_NAME[kind]);
             return -1;
         }
     int senteKings = 0, goteKings = 0;

@@ -16,11 +16,11 @@ TEST(Usi, MoveTextsInUsiNotation) {
         const char* text;
         const char* usi;  // nullptr: no move text
     } cases[] = {
-        {"76歩(77)　", "7g7f"},   {"23角成(88)", "8h2c+"}, {"55角打　　", "B*5e"},
-        {"11飛打　　", "R*1a"},   {"99香打　　", "L*9i"},  {"12龍(19)　", "1i1b"},
-        {"31歩成(32)", "3b3a+"},  {"不明　　　", nullptr}, {"不詰み　　", nullptr},
-        {"76歩(77)", nullptr},    {"76歩(77)  ", nullptr},  {"05歩(77)　", nullptr},
-        {"76歩(70)　", nullptr},  {"55玉打　　", nullptr},  {"55角打　 ", nullptr},
+        {"76歩(77)　", "7g7f"},  {"23角成(88)", "8h2c+"}, {"55角打　　", "B*5e"},
+        {"11飛打　　", "R*1a"},  {"99香打　　", "L*9i"},  {"12龍(19)　", "1i1b"},
+        {"31歩成(32)", "3b3a+"}, {"不明　　　", nullptr}, {"不詰み　　", nullptr},
+        {"76歩(77)", nullptr},   {"76歩(77)  ", nullptr}, {"05歩(77)　", nullptr},
+        {"76歩(70)　", nullptr}, {"55玉打　　", nullptr}, {"55角打　 ", nullptr},
         {"7g7f", nullptr},
     };
     for (const auto& c : cases) {
@@ -33,7 +33,8 @@ TEST(Usi, MoveTextsInUsiNotation) {
 }
 
 TEST(Usi, WhatIsUsiNotation) {
-    for (const char* usi : {"7g7f", "8h2b+", "P*5e", "R*1a", "1i9a"}) EXPECT_TRUE(IsUsiMove(usi)) << usi;
+    for (const char* usi : {"7g7f", "8h2b+", "P*5e", "R*1a", "1i9a"})
+        EXPECT_TRUE(IsUsiMove(usi)) << usi;
     for (const char* text : {"", "7g7", "7g7f+ ", "7g7f=", "0a1b", "7j7f", "K*5e", "+*5e", "P*5j",
                              "p*5e", "P*5e+", "76歩(77)　"})
         EXPECT_FALSE(IsUsiMove(text)) << text;
@@ -62,9 +63,10 @@ class UsiAnswersTest : public testing::Test {
 };
 
 TEST_F(UsiAnswersTest, UsiAndMoveTextsMixOnOneLine) {
-    ReadAnswers("p.sfen:3\t7g7f\t23角成(88)\tB*5e\n"
-                "p.sfen:4\t8h2c+\n"
-                "q.mal\t76歩(77)　\n");
+    ReadAnswers(
+        "p.sfen:3\t7g7f\t23角成(88)\tB*5e\n"
+        "p.sfen:4\t8h2c+\n"
+        "q.mal\t76歩(77)　\n");
     EXPECT_EQ(Score("dir/p.sfen:3", "76歩(77)　"), 1);
     EXPECT_EQ(Score("dir/p.sfen:3", "23角成(88)"), 1);
     EXPECT_EQ(Score("dir/p.sfen:3", "55角打　　"), 1);

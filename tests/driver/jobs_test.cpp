@@ -62,7 +62,8 @@ int AllowedProcessors() {
 void ExpectCompleteLogLines(const std::string& log) {
     if (log.empty()) return;
     EXPECT_EQ(log.back(), '\n');
-    static const std::regex line("[^\t]+\t[^\t]{10}\t[0-9]+\\.[0-9]{6}\t0\t[0-9]+\t[0-9]+\\.[0-9]{6}");
+    static const std::regex line(
+        "[^\t]+\t[^\t]{10}\t[0-9]+\\.[0-9]{6}\t0\t[0-9]+\t[0-9]+\\.[0-9]{6}");
     for (const std::string& l : Lines(log)) EXPECT_TRUE(std::regex_match(l, line)) << l;
 }
 
@@ -72,14 +73,13 @@ TEST(SfenList, PositionsAreProblemsNamedByFileAndLine) {
     const std::string mate3 = CorpusSfen("gts", "gts-09300d8d51d8");
     const std::string goteMate3 = CorpusSfen("ya5m_mate03", "0001");
     const std::string mate1 = CorpusSfen("nshogi_mate01", "0001");
-    WriteFileBytes(dir + "/p.sfen", "# three problems and some bad lines\n"
-                                    "\n" +
-                                        mate3 + "\r\n" +
-                                        "position sfen " + goteMate3 + "\n" +
-                                        "9/9/9/9/9/9/9/9/9 b 19P\n" +
-                                        std::string(600, '9') + "\n" + "   \n" +
-                                        "sfen " + mate1.substr(0, mate1.rfind(' ')) + "\n" +
-                                        std::string("8k/8G/9/9/9\0/9/9/9/9 b G 1\n", 27));
+    WriteFileBytes(dir + "/p.sfen",
+                   "# three problems and some bad lines\n"
+                   "\n" +
+                       mate3 + "\r\n" + "position sfen " + goteMate3 + "\n" +
+                       "9/9/9/9/9/9/9/9/9 b 19P\n" + std::string(600, '9') + "\n" + "   \n" +
+                       "sfen " + mate1.substr(0, mate1.rfind(' ')) + "\n" +
+                       std::string("8k/8G/9/9/9\0/9/9/9/9 b G 1\n", 27));
     ProgramResult sfen = Kazane({"-L4", "-o", "s.log", "p.sfen"}, dir);
     EXPECT_EQ(sfen.status, 0);
     EXPECT_EQ(sfen.err,
@@ -118,7 +118,8 @@ void ExpectSameAsOneProcess(const std::vector<std::string>& args, const std::str
                             int expectedStatus) {
     const int workers = AllowedProcessors() < 3 ? AllowedProcessors() : 3;
     if (workers < 2) GTEST_SKIP() << "one processor";
-    std::vector<std::string> one = {"-o", "one.log"}, many = {"-j", std::to_string(workers), "-o", "many.log"};
+    std::vector<std::string> one = {"-o", "one.log"},
+                             many = {"-j", std::to_string(workers), "-o", "many.log"};
     one.insert(one.end(), args.begin(), args.end());
     many.insert(many.end(), args.begin(), args.end());
     unlink((dir + "/one.log").c_str());
@@ -139,7 +140,8 @@ std::string SampleDirectory() {
     for (const char* number : {"0001", "0002", "0003", "0004", "0005", "0006"})
         sfens += CorpusSfen("ya5m_mate05", number) + "\n";
     WriteFileBytes(dir + "/five.sfen", sfens + "bad\n");
-    std::string list = "# a mixed list\n" + CORPUS + "gts/gts-09300d8d51d8.mal\nfive.sfen\nmissing.mal\n";
+    std::string list =
+        "# a mixed list\n" + CORPUS + "gts/gts-09300d8d51d8.mal\nfive.sfen\nmissing.mal\n";
     for (const char* number : {"0001", "0002", "0003", "0004", "0005"})
         list += CORPUS + "nshogi_mate01/" + number + ".mal\n";
     WriteFileBytes(dir + "/l.lst", list);
@@ -153,7 +155,8 @@ TEST(Jobs, ListRunWritesWhatOneProcessWrites) {
 
 TEST(Jobs, ArgumentRunWithFullReportsWritesWhatOneProcessWrites) {
     const std::string dir = SampleDirectory();
-    ExpectSameAsOneProcess({"-L4", "-D2", "five.sfen", CORPUS + "gts/gts-09300d8d51d8.mal"}, dir, 0);
+    ExpectSameAsOneProcess({"-L4", "-D2", "five.sfen", CORPUS + "gts/gts-09300d8d51d8.mal"}, dir,
+                           0);
 }
 
 TEST(Jobs, RejectedProblemStopsTheRunAsInOneProcess) {
@@ -208,7 +211,8 @@ pid_t StartLongRun(const std::string& dir) {
 
 // The process ids of pid's children, once it has two.
 std::vector<pid_t> Workers(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     for (int tries = 0; tries < 200; ++tries) {
         std::ifstream children(path);
         std::vector<pid_t> ids;

@@ -34,7 +34,9 @@ Read ReadText(const std::string& text) {
 }
 
 // The SFEN without its move count, which the reader may do without.
-std::string WithoutMoveCount(const std::string& sfen) { return sfen.substr(0, sfen.rfind(' ')); }
+std::string WithoutMoveCount(const std::string& sfen) {
+    return sfen.substr(0, sfen.rfind(' '));
+}
 
 void ExpectSameAsMal(const std::string& malPath, const std::string& sfen) {
     SCOPED_TRACE(malPath + "  " + sfen);
@@ -121,9 +123,9 @@ TEST(SfenReader, AcceptsTheLimitsThemselvesAndGoteToMove) {
     EXPECT_EQ(limits.side, 16) << limits.reason;
     EXPECT_EQ(limits.hands[1 + 16], 17);
     EXPECT_EQ(limits.hands[7], 2);
-    EXPECT_EQ(limits.cells[8], 24);       // gote king on 1一
-    EXPECT_EQ(limits.cells[17], 1 + 8);   // sente tokin on 1二
-    EXPECT_EQ(limits.cells[72], 8);       // sente king on 9九
+    EXPECT_EQ(limits.cells[8], 24);      // gote king on 1一
+    EXPECT_EQ(limits.cells[17], 1 + 8);  // sente tokin on 1二
+    EXPECT_EQ(limits.cells[72], 8);      // sente king on 9九
     EXPECT_EQ(ReadText("\t8k/8G/9/9/9/9/9/9/9\tb\t-\t").side, 0);
 }
 
