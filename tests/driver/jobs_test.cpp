@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,10 +34,27 @@ std::string CorpusSfen(const std::string& set, const std::string& number) {
     return "";
 }
 
-// Times and the rates derived from them are the only fields that differ between runs.
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Times and the rates derived from them are the only fields that differ between runs: every
+// decimal number (digits, a point, digits) becomes "#".
 std::string MaskTimes(const std::string& text) {
-    static const std::regex decimal("[0-9]+\\.[0-9]+");
-    return std::regex_replace(text, decimal, "#");
+    std::string masked;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end > i && (i == 0 || !IsDigit(text[i - 1])) && end + 1 < text.size() &&
+            text[end] == '.' && IsDigit(text[end + 1])) {
+            for (end += 1; end < text.size() && IsDigit(text[end]);) ++end;
+            masked += "#";
+            i = end;
+            continue;
+        }
+        masked += text[i++];
+    }
+    return masked;
 }
 
 // The answer field of every log line, with the name before it.
@@ -58,13 +74,35 @@ int AllowedProcessors() {
     return CPU_COUNT(&set);
 }
 
+bool IsCount(const std::string& field) {
+    return !field.empty() && field.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Digits, a point and six digits, as "%lf" writes them.
+bool IsSixDecimals(const std::string& field) {
+    const size_t point = field.find('.');
+    return point != std::string::npos && IsCount(field.substr(0, point)) &&
+           field.size() == point + 7 && IsCount(field.substr(point + 1));
+}
+
 // Every line ends with a line end and has the six fields of a result line.
 void ExpectCompleteLogLines(const std::string& log) {
     if (log.empty()) return;
     EXPECT_EQ(log.back(), '\n');
-    static const std::regex line(
-        "[^\t]+\t[^\t]{10}\t[0-9]+\\.[0-9]{6}\t0\t[0-9]+\t[0-9]+\\.[0-9]{6}");
-    for (const std::string& l : Lines(log)) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    for (const std::string& line : Lines(log)) {
+        std::vector<std::string> f;
+        for (size_t at = 0;;) {
+            const size_t tab = line.find('\t', at);
+            f.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        ASSERT_EQ(f.size(), 6u) << line;
+        EXPECT_FALSE(f[0].empty()) << line;
+        EXPECT_EQ(f[1].size(), 10u) << line;
+        EXPECT_TRUE(IsSixDecimals(f[2]) && f[3] == "0" && IsCount(f[4]) && IsSixDecimals(f[5]))
+            << line;
+    }
 }
 
 TEST(SfenList, PositionsAreProblemsNamedByFileAndLine) {
