@@ -24,9 +24,11 @@ int jobCount = 1;
 namespace {
 
 constexpr int MAX_WORKERS = 1024;
-// Problems handed out but not yet written, per worker: enough that a long problem at the head
-// does not hold up the others for a while, few enough that the results waiting stay small.
-constexpr int WINDOW_PER_WORKER = 16;
+// Problems handed out but not yet written, per worker, and the bytes of the results waiting to
+// be written: a long problem at the head (a hundred times the mean is common) must not hold up
+// the other workers, and the results waiting behind it must stay within bounds.
+constexpr int WINDOW_PER_WORKER = 256;
+constexpr uint64_t WAITING_BYTES = uint64_t(64) << 20;
 constexpr int EXIT_INTERRUPTED = 130;
 // Problems a worker holds at once: the one it solves and the next, so that it never waits for
 // the parent between two problems.
@@ -64,7 +66,8 @@ struct Pool {
     Slot* slots;
     long window;
     long submitted, written;
-    bool failing;  // a worker died: no more problems are handed out
+    uint64_t waitingBytes;  // of the results read and not yet written
+    bool failing;           // a worker died: no more problems are handed out
 };
 
 Pool pool;
@@ -281,6 +284,7 @@ void WriteDueResults(ProblemRun* run) {
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;
+        pool.waitingBytes -= h.outBytes + h.errBytes + h.logBytes;
         ++pool.written;
         if (h.stop) EndRun(1, nullptr, nullptr);
         ProgressStep();
@@ -298,6 +302,7 @@ void ReadResult(Worker& w) {
     }
     slot.done = true;
     if (ok) {
+        pool.waitingBytes += h.outBytes + h.errBytes + h.logBytes;
         w.jobs[0] = w.jobs[1];
         --w.queued;
         return;
@@ -350,7 +355,7 @@ Worker* IdleWorker() {
 void Submit(const Problem& problem, ProblemRun* run) {
     Worker* idle;
     while ((idle = IdleWorker()) == nullptr || pool.failing ||
-           pool.submitted - pool.written >= pool.window) {
+           pool.submitted - pool.written >= pool.window || pool.waitingBytes > WAITING_BYTES) {
         CollectResults();
         WriteDueResults(run);
     }
