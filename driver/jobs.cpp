@@ -271,6 +271,7 @@ void WriteDueResults(ProblemRun* run) {
         WriteBytes(slot.bytes, h.outBytes, stdout);
         if (h.errBytes > 0) {
             fflush(stdout);
+            EndProgress();
             WriteBytes(slot.bytes + h.outBytes, h.errBytes, stderr);
         }
         if (resultLog != nullptr && h.logBytes > 0) {
@@ -380,6 +381,8 @@ void RunOne(const Problem& problem, ProblemRun* run) {
         Submit(problem, run);
         return;
     }
+    // A report on standard error starts on a line of its own, not after the progress line.
+    if (problem.status != ProblemStatus::kRead) EndProgress();
     const ProblemOutcome outcome = ReportProblem(problem);
     if (outcome == ProblemOutcome::kStop) exit(1);
     if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, run->fromList, &run->totals);

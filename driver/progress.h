@@ -11,7 +11,7 @@
 void StartProgress(int argc, char** argv, FILE* list);
 // One problem written.
 void ProgressStep();
-// Clears the line.
+// Clears the line; the next step draws it again.
 void EndProgress();
 
 #endif  // KAZANE_DRIVER_PROGRESS_H
