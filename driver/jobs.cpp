@@ -29,6 +29,7 @@ constexpr int MAX_WORKERS = 1024;
 // the other workers, and the results waiting behind it must stay within bounds.
 constexpr int WINDOW_PER_WORKER = 256;
 constexpr uint64_t WAITING_BYTES = uint64_t(64) << 20;
+constexpr long MAX_WINDOW = 64L * WINDOW_PER_WORKER;
 constexpr int EXIT_INTERRUPTED = 130;
 // Problems a worker holds at once: the one it solves and the next, so that it never waits for
 // the parent between two problems.
@@ -184,7 +185,9 @@ void StartWorkers(int count, bool fromList) {
     // not held up behind worker 0 or other work on the first one.
     PinToStartProcessors();
     pool.workers = count;
+    // Past 64 workers the window grows no further than a few problems each.
     pool.window = long(count) * WINDOW_PER_WORKER;
+    if (pool.window > MAX_WINDOW) pool.window = MAX_WINDOW > count * 4L ? MAX_WINDOW : count * 4L;
     pool.slots = static_cast<Slot*>(calloc(size_t(pool.window), sizeof(Slot)));
     if (pool.slots == nullptr) {
         fprintf(stderr, "kazane: -j %d: no memory for the results\n", count);
