@@ -16,6 +16,7 @@
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "options.h"
+#include "platform.h"
 #include "platform_jobs.h"
 #include "progress.h"
 
@@ -120,11 +121,48 @@ bool CopyFile(int fd, uint64_t bytes, int out, int flags) {
     return true;
 }
 
+struct TableRange {
+    void* start;
+    unsigned long bytes;
+};
+constexpr int MAX_TABLES = 5;
+
+// The tables one solve of selector touches; returns their number.
+int SolverTables(int selector, TableRange ranges[MAX_TABLES]) {
+    if (selector == 0 || selector == 4) {
+        const TableRange dfpn[MAX_TABLES] = {{HashS, sizeof(HashS)},
+                                             {HashG, sizeof(HashG)},
+                                             {homesS, sizeof(homesS)},
+                                             {homesG, sizeof(homesG)},
+                                             {&dfpnBits, sizeof(dfpnBits)}};
+        memcpy(ranges, dfpn, sizeof(dfpn));
+        return MAX_TABLES;
+    }
+    if (selector == 2) {
+        ranges[0] = {TsumeHash, sizeof(TsumeHash)};
+        return 1;
+    }
+    return 0;
+}
+
+// Brings a new worker's tables into memory in one go, on large pages where the system has
+// them: eight workers taking their first page faults one page at a time, side by side, cost
+// more than the short problems of a batch.
+void PrepareSolverTables(int selector) {
+    TableRange ranges[MAX_TABLES];
+    const int n = SolverTables(selector, ranges);
+    for (int i = 0; i < n; ++i) {
+        AdviseHugePages(ranges[i].start, ranges[i].bytes);
+        PopulatePages(ranges[i].start, ranges[i].bytes);
+    }
+}
+
 // A worker: solves the problems the parent sends until the parent closes its end.
 [[noreturn]] void WorkerMain(int index, int socket, const int captures[3], bool fromList) {
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
     signal(SIGTERM, SIG_DFL);
     PinToProcessor(StartProcessor(index));
+    PrepareSolverTables(solverSelector);
     dup2(captures[0], STDOUT_FILENO);
     dup2(captures[1], STDERR_FILENO);
     if (resultLog != nullptr) {
@@ -395,10 +433,11 @@ void RunOne(const Problem& problem, ProblemRun* run) {
 }  // namespace
 
 unsigned long long SolverTableBytes(int selector) {
-    if (selector == 0 || selector == 4)
-        return sizeof(HashS) + sizeof(HashG) + sizeof(homesS) + sizeof(homesG) + sizeof(dfpnBits);
-    if (selector == 2) return sizeof(TsumeHash);
-    return 0;
+    TableRange ranges[MAX_TABLES];
+    const int n = SolverTables(selector, ranges);
+    unsigned long long bytes = 0;
+    for (int i = 0; i < n; ++i) bytes += ranges[i].bytes;
+    return bytes;
 }
 
 void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {

@@ -1,6 +1,7 @@
 #include "platform_jobs.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,15 @@ bool PinToProcessor(int cpu) {
 
 bool PinToStartProcessors() {
     return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0;
+}
+
+void PopulatePages(void* start, unsigned long bytes) {
+#ifdef MADV_POPULATE_WRITE
+    madvise(start, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 long long AvailableMemoryBytes() {

@@ -13,6 +13,10 @@ bool PinToProcessor(int cpu);
 // Gives the calling process back every processor it had when it started.
 bool PinToStartProcessors();
 
+// Asks the system to back [start, start + bytes) with writable memory now, in one call,
+// rather than one page fault at a time later. Only a hint; without support nothing happens.
+void PopulatePages(void* start, unsigned long bytes);
+
 // Bytes of memory available for new work without swapping: the system's estimate, or what the
 // process's control group still allows when that is less. -1 when neither can be read.
 long long AvailableMemoryBytes();
