@@ -172,8 +172,6 @@ void PrepareSolverTables(int selector) {
     }
     Problem problem;
     while (ReadFull(socket, &problem, sizeof(problem))) {
-        for (int i = 0; i < 3; ++i)
-            if (ftruncate(captures[i], 0) != 0) _exit(1);
         const ProblemOutcome outcome = ReportProblem(problem);
         RunTotals totals;
         if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, fromList, &totals);
@@ -188,8 +186,12 @@ void PrepareSolverTables(int selector) {
                                totals.total,
                                totals.last};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
+        // Emptied once sent, so that what they hold if this worker dies is the text of the
+        // problem it died on, and nothing the parent has written already.
         for (int i = 0; i < 3; ++i)
-            if (!CopyFile(captures[i], (&header.outBytes)[i], socket, 0)) _exit(1);
+            if (!CopyFile(captures[i], (&header.outBytes)[i], socket, 0) ||
+                ftruncate(captures[i], 0) != 0)
+                _exit(1);
     }
     _exit(0);
 }
