@@ -361,12 +361,13 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         return;
     }
     s.childTop += n;
+    const int childDepth = depth == MATE_UNBOUNDED ? MATE_UNBOUNDED : depth - 1;
     const uint64_t mix = Mix(key, hand);
     PushPath(mix);
 
     uint32_t pn = 0, dn = 0;
     for (;;) {
-        Refresh<OR>(c, n, ply + 1, depth - 1);
+        Refresh<OR>(c, n, ply + 1, childDepth);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
         uint32_t bestNumber = PN_INF, second = PN_INF;
@@ -411,7 +412,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         }
         NodeResult r;
         board.Move(side, ch.move);
-        Mid<!OR>(ply + 1, depth - 1, ch.key, ch.hand, childPn, childDn, ch.work, &r);
+        Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, childPn, childDn, ch.work, &r);
         board.UndoMove(side, ch.move);
         if (s.aborted) break;
         ch.pn = r.pn, ch.dn = r.dn, ch.work = r.work;
@@ -509,7 +510,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
                                    bounded ? depth : MATE_UNBOUNDED);
         }
     } else {
-        MateTableStoreOpen(key, hand, pn, dn, out->work);
+        MateTableStoreOpen(key, hand, pn, dn, out->work, depth);
     }
     s.childTop -= n;
 }

@@ -179,6 +179,8 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
             probe->bounded = bounded;
             return;
         }
+        // Open numbers are those of one bound: a search within fewer plies sees other ones.
+        if (e.length != bound) continue;
         if (e.hand == hand) {
             probe->pn = e.pn, probe->dn = e.dn, probe->work = e.work;
             probe->found = true;
@@ -200,17 +202,18 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
     probe->dn = std::max(probe->dn, lowerDn);
 }
 
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work) {
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                        int bound) {
     MateEntry* bucket = BucketOf(key);
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
-            e.dn != 0) {
+            e.dn != 0 && e.length == bound) {
             e.pn = pn, e.dn = dn, e.work = work;
             return;
         }
     }
-    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, 0, 0);
+    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, bound, 0);
 }
 
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,

@@ -31,7 +31,8 @@ constexpr int MATE_UNBOUNDED = 0x7FFF;
 //   best       proved attacker node: the mating move; repetition disproof: the signature of
 //              the positions it rests on (the `length` plies just above it)
 //   length     proved: plies to mate along the stored proof; repetition disproof: how many
-//              plies above it the positions it rests on reach; bounded disproof: the bound
+//              plies above it the positions it rests on reach; bounded disproof, open: the
+//              bound of the search (MATE_UNBOUNDED for one without)
 //   generation the solve that wrote it; another generation reads as empty
 //   flags      ENTRY_REPETITION: the disproof came from positions repeated on the path above
 //              it, so it holds only where the same positions stand there again
@@ -81,7 +82,7 @@ uint64_t MateTableRepetitionMisses();
 
 // Looks up (key, hand) for mates within `bound` plies. A proof of a hand that `hand` covers,
 // within the bound, or a disproof of a hand that covers `hand`, of the bound or more, decides;
-// an open entry of exactly `hand` gives its numbers. A repetition disproof counts only where
+// an open entry of exactly `hand` and the same bound gives its numbers. A repetition disproof counts only where
 // the positions it rests on stand above again: pathSignatures[i] is the signature of the
 // positions at plies 0 to i - 1 of the current path, and `ply` that of the position looked up.
 // Without an entry the numbers stay as the caller set them in *probe.
@@ -91,8 +92,9 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
 // Starts loading the bucket of `key`, for a probe soon after.
 void MateTablePrefetch(uint64_t key);
 
-// Stores an open node of exactly `hand`.
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work);
+// Stores an open node of exactly `hand`, as a search within `bound` plies saw it.
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                        int bound);
 // Stores a proof: `proofHand` is the least attacker hand for which it holds.
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
                          int length);

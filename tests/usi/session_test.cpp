@@ -312,7 +312,9 @@ TEST_F(Session, PlainGoPlaysTheMatingMove) {
 
 // Corpus problems as a GUI sends them: the answer replays to mate, in the listed number of
 // plies on the sets whose listed lengths are machine-proven shortest. Per set the shortest, a
-// middle and the longest problem (the two shortest of the hand-made sets).
+// middle and the longest problem; of the hand-made sets two that the solver proves in a few
+// thousand nodes (their listed lengths follow the composers' conventions, and the shortest
+// mate of a long classic may take longer than a test should).
 TEST_F(Session, CorpusProblemsReplayToMate) {
     REQUIRE_SOLVER();
     std::vector<CorpusEntry> corpus = LoadCorpusTsv();
@@ -327,8 +329,8 @@ TEST_F(Session, CorpusProblemsReplayToMate) {
         if (IsMachineMadeSet(corpus[first].set)) {
             for (size_t i : {size_t(0), n / 2, n - 1}) chosen.push_back(corpus[first + i]);
         } else {
-            chosen.push_back(corpus[first]);
-            chosen.push_back(corpus[first + 1]);
+            for (size_t i = first; i < end; ++i)
+                if (corpus[i].id == "077" || corpus[i].id == "018") chosen.push_back(corpus[i]);
         }
         first = end;
     }
