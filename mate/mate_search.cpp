@@ -554,6 +554,7 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
     p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.best = 0, p.length = 0;
+    p.repetition = p.pawnDrop = p.bounded = false;
     s.pathSignature[0] = 0;
     MateTableProbe(key, hand, bound, s.pathSignature, 0, &p);
     NodeResult r;

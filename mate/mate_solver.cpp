@@ -51,6 +51,7 @@ int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root) {
 bool ProofInTable(Solve& v, bool attackerToMove, int bound, MateProbe* p) {
     static const uint32_t noPath[1] = {0};
     p->pn = 1, p->dn = 1, p->found = false, p->best = 0, p->length = 0;
+    p->repetition = p->pawnDrop = p->bounded = false;
     MateTableProbe(MatePositionKey(v.board->hashKey, attackerToMove),
                    v.board->Hand(v.attacker), bound, noPath, 0, p);
     return p->pn == 0;
