@@ -186,8 +186,16 @@ struct RunTotals {
     double last = 0;
 };
 
+// The problem as read, for its -D6 record: one per problem, from the first orientation whose
+// mate passed the checks.
+struct ProblemRecord {
+    const Board* start;
+    int side;
+    bool written;
+};
+
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
-                      RunTotals* totals) {
+                      RunTotals* totals, ProblemRecord* record) {
     if (solverSelector == 0 || solverSelector == 4) ClearHashDFPN();
     if (solverSelector == 1 || solverSelector == 2) ClearHashID();
     int64_t start = QueryCounter();
@@ -196,8 +204,9 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     Te answer(0);
     int result;
     uint64_t hardNodes = 0;
+    HardReport hardReport = {0, nullptr, 0.0, 0};
     if (solverSelector == HARD_SOLVER_SELECTOR) {
-        result = SolveHard(board, side, &answer, &hardNodes);
+        result = SolveHard(board, side, &answer, &hardNodes, &hardReport);
     } else if (solverSelector == 0 || solverSelector == 4) {
         int restNodes = NodeBudget(timeBudgetSeconds);
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
@@ -215,11 +224,18 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     else
         Print("不詰み\n");
     int64_t end = QueryCounter();
-    double seconds = double(end - start) / double(CounterFrequency());
+    // The -V walk is a check of the solve, not part of it.
+    double seconds = double(end - start - hardReport.uncountedTicks) / double(CounterFrequency());
     Print("思考時間：%.4lfs\n", seconds);
     totals->total += seconds;
     totals->last = seconds;
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
+    if (hard) {
+        PrintHardLine(hardReport, orientation);
+        if (recordDirectory != nullptr && result == TSUMI && !record->written)
+            record->written =
+                WriteHardRecord(name, *record->start, record->side, hardReport, orientation);
+    }
     if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
         PrintStatistics(seconds);
@@ -231,7 +247,10 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         else
             FPrint(resultLog, "%s", result == 0 ? "不明　　　" : "不詰み　　");
         const unsigned long mate = hard ? (unsigned long)hardNodes : tsume_nodes;
-        FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", seconds, 0UL, mate, Knps(mate, seconds));
+        // -D6 logs its first proof alone, as the other solvers stop there.
+        double logSeconds = seconds - hardReport.secondsAfterProof;
+        if (logSeconds < 0) logSeconds = 0;
+        FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", logSeconds, 0UL, mate, Knps(mate, logSeconds));
         FPrint(resultLog, "\n");
         FlushOutput(resultLog);
     }
@@ -288,8 +307,10 @@ void SolveBatch(int argc, char** argv) {
         Mirror(cells);
         boards[3] = Board(cells, hands);
         if (!IsLegalProblem(boards[0], side, name)) continue;
+        ProblemRecord record = {&boards[0], side, false};
         for (int k = 0; k < orientationCount; ++k)
-            SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals);
+            SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals,
+                             &record);
     }
     if (list != nullptr) fclose(list);
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
