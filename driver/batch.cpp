@@ -186,12 +186,12 @@ struct RunTotals {
     double last = 0;
 };
 
-// The problem as read, for its -D6 record: one per problem, from the first orientation whose
-// mate passed the checks.
+// The problem as read, for its -D6 record: one per problem, holding the shortest mate of its
+// orientations (the earliest of equal ones), in the file's orientation.
 struct ProblemRecord {
     const Board* start;
     int side;
-    bool written;
+    int length;  // plies of the mate written, 0 while none
 };
 
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
@@ -232,9 +232,11 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
     if (hard) {
         PrintHardLine(hardReport, orientation);
-        if (recordDirectory != nullptr && result == TSUMI && !record->written)
-            record->written =
-                WriteHardRecord(name, *record->start, record->side, hardReport, orientation);
+        const int length = result == TSUMI ? hardReport.outcome->length : 0;
+        const bool shorter = record->length == 0 || length < record->length;
+        if (recordDirectory != nullptr && length > 0 && shorter &&
+            WriteHardRecord(name, *record->start, record->side, hardReport, orientation))
+            record->length = length;
     }
     if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
@@ -307,7 +309,7 @@ void SolveBatch(int argc, char** argv) {
         Mirror(cells);
         boards[3] = Board(cells, hands);
         if (!IsLegalProblem(boards[0], side, name)) continue;
-        ProblemRecord record = {&boards[0], side, false};
+        ProblemRecord record = {&boards[0], side, 0};
         for (int k = 0; k < orientationCount; ++k)
             SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals,
                              &record);
