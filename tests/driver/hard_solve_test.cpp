@@ -232,8 +232,11 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
 TEST(HardSolve, RecordOfAGoteMateInOne) {
     std::string dir = MakeTempDirectory();
     Copy(GOTE_MATE1, dir, "g.mal");
-    ProgramResult run = Kazane({"-p", ".", "g.mal"}, dir);
+    // A problem named as a list position, "file:line", is recorded as "file-line.kif".
+    Copy(GOTE_MATE1, dir, "set.sfen:7");
+    ProgramResult run = Kazane({"-p", ".", "g.mal", "set.sfen:7"}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFileBytes(dir + "/set.sfen-7.kif"), ReadFileBytes(dir + "/g.kif"));
     EXPECT_EQ(ReadFileBytes(dir + "/g.kif"),
               "後手の持駒：角　歩　\r\n"
               "  ９ ８ ７ ６ ５ ４ ３ ２ １\r\n"
