@@ -6,7 +6,9 @@
 
 #include "board/usi_move.h"
 #include "mate/mate.h"
+#include "mate/mate_search.h"
 #include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 #include "platform.h"
 
 namespace {
@@ -64,6 +66,15 @@ void Remember(const Board& board, bool defenderToMove) {
     ++seenCount;
 }
 
+// An attacker position on the current path, and where its move came from: the line (-1) or
+// the table of solve number `source` (0 the solve that gave the line, then each re-solve).
+struct PathEntry {
+    uint64_t key;
+    Mochigoma hands[2];
+    int source;
+};
+constexpr int FROM_LINE = -1;
+
 struct Walk {
     Board* board;
     int attacker;
@@ -71,9 +82,11 @@ struct Walk {
     int length;
     long deadline;
     int replyTop;
+    int solves;  // the number of the table the moves are now probed in
     ProofSize size;
     char* why;
     size_t whySize;
+    PathEntry path[MATE_LINE_MAX / 2 + 1];  // by attacker ply / 2
 };
 
 bool Fail(Walk& w, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -92,28 +105,59 @@ const char* Usi(Te te, char text[USI_MOVE_SIZE]) {
     return text;
 }
 
+// The mating move the table holds for the attacker to move, or 0.
+Te TableMove(const Board& board, int attacker) {
+    static const uint32_t noPath[1] = {0};
+    MateProbe p;
+    p.pn = 1, p.dn = 1, p.best = 0, p.found = false;
+    MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(attacker), noPath, 0, &p);
+    return Te(p.pn == 0 ? p.best : 0);
+}
+
+// The position came up earlier on this path with its move from the table that is probed now:
+// following that table again would go round for ever.
+bool RepeatsInThisTable(const Walk& w, int ply) {
+    const Board& board = *w.board;
+    for (int i = ply / 2 - 1; i >= 0; --i) {
+        const PathEntry& e = w.path[i];
+        if (e.key == board.hashKey && e.hands[0] == board.handS && e.hands[1] == board.handG)
+            return e.source == w.solves;
+    }
+    return false;
+}
+
 bool DefenderNode(Walk& w, int ply, bool onLine);
 
 // The attacker to move at ply (plies from the root); onLine while the path is the line's.
+// Off the line the move is the one the latest solve's table holds, so that the walk follows
+// one proof and not pieces of several; a position missing from the table, or met again on its
+// own path, is solved again and the walk goes on in the new table.
 bool AttackerNode(Walk& w, int ply, bool onLine) {
     Board& board = *w.board;
     if (ply >= MATE_LINE_MAX) return Fail(w, "証明が %d 手を超える", MATE_LINE_MAX);
     if (w.deadline > 0 && MilliClock() >= w.deadline) return Fail(w, "%s", "時間切れ");
     if (Seen(board, false)) return true;
     Te te(0);
+    int source = FROM_LINE;
     if (onLine && ply < w.length) {
         te = w.line[ply];
     } else {
-        MateLimits limits;
-        limits.deadline = w.deadline;
-        limits.shortest = false;
-        limits.maxNodes = PROOF_RESOLVE_NODES;
-        if (SolveMate(board, w.attacker, limits, nullptr, nullptr, &resolved) != TSUMI ||
-            resolved.length < 1)
-            return Fail(w, "%d手目を指す局面が %llu 局面以内に詰みと示せない", ply + 1,
-                        (unsigned long long)PROOF_RESOLVE_NODES);
-        te = resolved.line[0];
+        if (!RepeatsInThisTable(w, ply)) te = TableMove(board, w.attacker);
+        if (te.value == 0) {
+            MateLimits limits;
+            limits.deadline = w.deadline;
+            limits.shortest = false;
+            limits.maxNodes = PROOF_RESOLVE_NODES;
+            ++w.solves;
+            if (SolveMate(board, w.attacker, limits, nullptr, nullptr, &resolved) != TSUMI ||
+                resolved.length < 1)
+                return Fail(w, "%d手目を指す局面が %llu 局面以内に詰みと示せない", ply + 1,
+                            (unsigned long long)PROOF_RESOLVE_NODES);
+            te = resolved.line[0];
+        }
+        source = w.solves;
     }
+    w.path[ply / 2] = {board.hashKey, {board.handS, board.handG}, source};
     const int count = board.MakeChecks_copy(w.attacker, checks);
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i)
@@ -174,7 +218,9 @@ bool VerifyProof(Board& board, int attacker, const Te* line, int length, long de
         generation = 1;
     }
     seenCount = 0;
-    Walk w{&board, attacker, line, line != nullptr ? length : 0, deadline, 0, {0, 0}, why, whySize};
+    static Walk w;
+    w = Walk{&board, attacker, line, line != nullptr ? length : 0, deadline, 0, 0, {0, 0},
+             why,    whySize,  {}};
     const bool ok = AttackerNode(w, 0, w.length > 0);
     *size = w.size;
     return ok;

@@ -23,11 +23,13 @@ struct ProofSize {
 // the move must be among MakeChecks_copy's legal checks; at a defender node every reply of
 // GenMoves is followed, and a node without reply must be in check (a mate). Along `line`
 // (length plies from the root, attacker first) the attacker plays the line's move; off it,
-// the position is solved again by SolveMate (first proof only, at most PROOF_RESOLVE_NODES
-// nodes) and its first move taken. A position verified once is not walked again. False, with
-// the reason in why (cut to whySize), when a move fails, a position cannot be proved again,
-// the proof is deeper than a mating line can be, or MilliClock() reaches deadline (> 0).
-// The board is unchanged on return; SolveMate's table is cleared.
+// the move SolveMate's table holds, which is the proof of the solve just made. A position the
+// table has lost, or that comes up again on its own path, is solved again by SolveMate (first
+// proof only, at most PROOF_RESOLVE_NODES nodes) and the walk goes on in the new table. The
+// table only proposes moves: each is checked as above. A position verified once is not walked
+// again. False, with the reason in why (cut to whySize), when a move fails, a position cannot
+// be proved again, the proof is deeper than a mating line can be, or MilliClock() reaches
+// deadline (> 0). The board is unchanged on return.
 bool VerifyProof(Board& board, int attacker, const Te* line, int length, long deadline,
                  ProofSize* size, char* why, size_t whySize);
 

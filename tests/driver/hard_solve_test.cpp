@@ -2,6 +2,7 @@
 // KIF records of -p, the -V proof walk, and the checks that keep a wrong line from passing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -450,6 +451,12 @@ TEST(HardSolve, TamperedLinesAreCaught) {
         VerifyProof(board, c.attacker, tampered.data(), length, 0, &size, why, sizeof(why)));
     EXPECT_NE(std::string(why).find("詰みと示せない"), std::string::npos) << why;
     EXPECT_EQ(board.hashKey, key);
+    // The reason is cut to its buffer.
+    char shortWhy[12];
+    memset(shortWhy, 'x', sizeof(shortWhy));
+    EXPECT_FALSE(VerifyProof(board, c.attacker, tampered.data(), length, 0, &size, shortWhy, 8));
+    EXPECT_EQ(strlen(shortWhy), 7u);
+    EXPECT_EQ(shortWhy[8], 'x');
 
     // A root move that gives no check.
     Te moves[MAX_MOVES];
