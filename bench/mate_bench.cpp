@@ -2,9 +2,14 @@
 // per problem (name, result, plies, nodes, milliseconds, table sweeps) and a total. Node budgets make runs
 // comparable on a busy machine, where wall-clock limits are not.
 //
-//   kazane_mate_bench <node budget per problem> <table MiB> <problem file>...
+//   kazane_mate_bench <node budget per problem> <table MiB> [-S] <problem file>...
+//
+// -S also searches for the shortest mate; the line then gives the mate's plies, whether they
+// are proven shortest, and the nodes and milliseconds of the whole solve after the first
+// proof's.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/shogi.h"
 #include "driver/platform.h"
@@ -26,9 +31,12 @@ int main(int argc, char** argv) {
     }
     static MateOutcome outcome;
     int solved = 0, problems = 0;
-    uint64_t nodes = 0;
-    long ms = 0;
-    for (int i = 3; i < argc; ++i) {
+    uint64_t nodes = 0, allNodes = 0;
+    long ms = 0, allMs = 0;
+    int first = 3;
+    const bool shortest = argc > 3 && strcmp(argv[3], "-S") == 0;
+    if (shortest) ++first;
+    for (int i = first; i < argc; ++i) {
         FILE* f = fopen(argv[i], "r");
         if (f == nullptr) continue;
         unsigned char cells[81];
@@ -39,7 +47,7 @@ int main(int argc, char** argv) {
         Board board(cells, hands);
         MateLimits limits;
         limits.maxNodes = budget;
-        limits.shortest = false;
+        limits.shortest = shortest;
         SolveMate(board, side, limits, nullptr, nullptr, &outcome);
         ++problems;
         const char* verdict = outcome.result == TSUMI ? "mate" : outcome.result == FUTSUMI ? "nomate" : "unknown";
@@ -47,12 +55,20 @@ int main(int argc, char** argv) {
             ++solved;
             nodes += outcome.firstProofNodes;
             ms += outcome.firstProofMs;
+            allNodes += outcome.nodes;
+            allMs += outcome.elapsedMs;
         }
-        printf("%s\t%s\t%d\t%llu\t%ld\t%llu\n", argv[i], verdict, outcome.length,
+        printf("%s\t%s\t%d\t%llu\t%ld\t%llu", argv[i], verdict, outcome.length,
                (unsigned long long)outcome.firstProofNodes, outcome.firstProofMs,
                (unsigned long long)MateTableCollections());
+        if (shortest)
+            printf("\t%s\t%llu\t%ld", outcome.provenShortest ? "shortest" : "found",
+                   (unsigned long long)outcome.nodes, outcome.elapsedMs);
+        printf("\n");
     }
-    printf("total\t%d/%d solved\t%llu nodes\t%ld ms on the solved\n", solved, problems,
+    printf("total\t%d/%d solved\t%llu nodes\t%ld ms on the solved", solved, problems,
            (unsigned long long)nodes, ms);
+    if (shortest) printf("\twith the shortest mate: %llu nodes\t%ld ms", (unsigned long long)allNodes, allMs);
+    printf("\n");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "answers.h"
 #include "line.h"
 #include "messages.h"
+#include "usi.h"
 
 LogTotals logTotals;
 
@@ -75,7 +76,7 @@ int ScoreLogLine(long long lineNo, char* line) {
     const std::string_view given(answer);
     bool correct = false;
     for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == given) {
+        if (it->second == given || SameUsiMove(answer, it->second.c_str())) {
             correct = true;
             break;
         }

@@ -15,6 +15,7 @@
 #include "mate/mate.h"
 #include "options.h"
 #include "output.h"
+#include "jobs.h"
 #include "platform.h"
 #include "problem_file.h"
 
@@ -33,10 +34,13 @@ void PrintSystemError(const char* name) { fprintf(stderr, "%s: %s\n", name, Syst
 const char TOO_LONG[] = "longer than 511 bytes";
 static_assert(NAME_SIZE == 512, "TOO_LONG names the bound");
 
-// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
+}  // namespace
+
 void ReportSkippedName(const char* name, const char* reason) {
     fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
 }
+
+namespace {
 
 // verdo reads a log line of at most 510 bytes before its line end. After the name come a tab,
 // the ten-byte answer and "\t%lf\t%lu\t%lu\t%lf": at most 18, 2, 11 and 24 bytes for times
@@ -46,19 +50,17 @@ constexpr int LOG_LINE_MAX = 510;
 constexpr int LOG_NAME_MAX = LOG_LINE_MAX - (1 + 10) - 18 - 2 - 11 - 24;
 static_assert(LOG_NAME_MAX == 444, "the message below names the bound");
 
-// Whether the name can start a result-log line that verdo reads back as written; if not, the
-// name is reported and the problem skipped.
-bool FitsResultLog(const char* name) {
-    const char* reason = nullptr;
+}  // namespace
+
+const char* ResultLogNameFault(const char* name) {
     if (strcspn(name, "\t\r\n") != strlen(name))
-        reason = "holds a tab or a line end, which would break its result-log line";
-    else if (name[0] == '#')
-        reason = "starts with \"#\", which would make its result-log line a comment";
-    else if (strlen(name) > size_t(LOG_NAME_MAX))
-        reason = "longer than 444 bytes, too long for a result-log line";
-    if (reason != nullptr) ReportSkippedName(name, reason);
-    return reason == nullptr;
+        return "holds a tab or a line end, which would break its result-log line";
+    if (name[0] == '#') return "starts with \"#\", which would make its result-log line a comment";
+    if (strlen(name) > size_t(LOG_NAME_MAX)) return "longer than 444 bytes, too long for a result-log line";
+    return nullptr;
 }
+
+namespace {
 
 // The next name of the list file, cut at its line end; empty and "#" lines are skipped,
 // whatever the rest of a "#" line holds.
@@ -181,11 +183,6 @@ void PrintPlyHistogram() {
     }
 }
 
-struct RunTotals {
-    double total = 0;
-    double last = 0;
-};
-
 // The problem as read, for its -D6 record: one per problem, holding the shortest mate of its
 // orientations (the earliest of equal ones), in the file's orientation.
 struct ProblemRecord {
@@ -264,6 +261,27 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
 
 }  // namespace
 
+void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
+    unsigned char cells[81];
+    int hands[24];
+    memcpy(cells, problem.cells, sizeof(cells));
+    memcpy(hands, problem.hands, sizeof(hands));
+    static const int sideMask[4] = {0, 0, GOTE, GOTE};
+    Board boards[4];
+    boards[0] = Board(cells, hands);
+    Mirror(cells);
+    boards[1] = Board(cells, hands);
+    FlipRanksAndColours(cells, hands);
+    boards[2] = Board(cells, hands);
+    Mirror(cells);
+    boards[3] = Board(cells, hands);
+    if (!IsLegalProblem(boards[0], problem.side, problem.name)) return;
+    ProblemRecord record = {&boards[0], problem.side, 0};
+    for (int k = 0; k < orientationCount; ++k)
+        SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
+                         &record);
+}
+
 void SolveBatch(int argc, char** argv) {
     Print("argc=%d\n", argc);
     Print("argv=[%s]\n", argc > 0 ? argv[0] : "");
@@ -276,7 +294,8 @@ void SolveBatch(int argc, char** argv) {
             return;
         }
     }
-    RunTotals totals;
+    ProblemRun run;
+    StartProblemRun(&run, argc, argv, list);
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
@@ -293,28 +312,11 @@ void SolveBatch(int argc, char** argv) {
             }
             strcpy(name, arg);
         }
-        unsigned char cells[81];
-        int hands[24];
-        int side;
-        if (resultLog != nullptr && !FitsResultLog(name)) continue;
-        if (!LoadProblemFile(name, cells, hands, &side)) continue;
-
-        static const int sideMask[4] = {0, 0, GOTE, GOTE};
-        Board boards[4];
-        boards[0] = Board(cells, hands);
-        Mirror(cells);
-        boards[1] = Board(cells, hands);
-        FlipRanksAndColours(cells, hands);
-        boards[2] = Board(cells, hands);
-        Mirror(cells);
-        boards[3] = Board(cells, hands);
-        if (!IsLegalProblem(boards[0], side, name)) continue;
-        ProblemRecord record = {&boards[0], side, 0};
-        for (int k = 0; k < orientationCount; ++k)
-            SolveOrientation(boards[k], side ^ sideMask[k], k, name, list != nullptr, &totals,
-                             &record);
+        RunProblemsOf(name, &run);
     }
     if (list != nullptr) fclose(list);
+    FinishProblemRun(&run);
+    const RunTotals& totals = run.totals;
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
     Print("\n");
     Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),

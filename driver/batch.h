@@ -2,6 +2,24 @@
 #ifndef KAZANE_DRIVER_BATCH_H
 #define KAZANE_DRIVER_BATCH_H
 
+#include "problem_source.h"
+
 void SolveBatch(int argc, char** argv);
+
+// Why a problem name cannot start a result-log line that verdo reads back as written, or null.
+const char* ResultLogNameFault(const char* name);
+// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
+void ReportSkippedName(const char* name, const char* reason);
+
+// Solving times summed over a run, and the last one.
+struct RunTotals {
+    double total = 0;
+    double last = 0;
+};
+
+// Builds the four orientations of a problem read and solves the first -L of them, with their
+// console report and result-log lines. fromList: the problems come from a list file, which
+// leaves out the table report, the counters and the histogram.
+void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals);
 
 #endif  // KAZANE_DRIVER_BATCH_H

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "jobs.h"
 #include "output.h"
 #include "platform.h"
 
@@ -59,6 +60,19 @@ Command WithResultLog(const char* logName, Command command, Command exitCommand)
     return command;
 }
 
+// -j: a whole number of at least 1; anything else is refused with its reason.
+bool ParseJobCount(const char* value) {
+    char* end;
+    errno = 0;
+    long n = strtol(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || n < 1 || n > INT_MAX) {
+        fprintf(stderr, "kazane: -j needs a number of workers of at least 1, not '%s'\n", value);
+        return false;
+    }
+    jobCount = int(n);
+    return true;
+}
+
 }  // namespace
 
 void PrintUsage() {
@@ -77,6 +91,7 @@ void PrintUsage() {
 void PrintMoreUsage() {
     fprintf(stderr, "  -D6                       難問向け df-pn (-s は実時間の上限)\n");
     fprintf(stderr, "  -H MiB                    -D6 の置換表の大きさ (既定 1024)\n");
+    fprintf(stderr, "  -j jobs                   problems solved at once, one worker process each\n");
     fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
     fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
     fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
@@ -155,6 +170,15 @@ Command ParseOptions(int argc, char** argv) {
             case 't':
                 fprintf(stderr, "未実装\n");
                 return exitCommand;
+            case 'j': {
+                const char* value = attached;
+                if (!*attached) {
+                    if (!hasNext) break;
+                    value = argv[++i];
+                }
+                if (!ParseJobCount(value)) return exitCommand;
+                continue;
+            }
             default:
                 break;
         }

@@ -33,8 +33,9 @@ struct Command {
 // log is created after the last option has been read, and only if none of them failed.
 Command ParseOptions(int argc, char** argv);
 
+// The usage text, then PrintMoreUsage.
 void PrintUsage();
-// The options added after the original ones, printed after the usage text.
+// The options added after the original ones, one line each, after the usage text.
 void PrintMoreUsage();
 
 #endif  // KAZANE_DRIVER_OPTIONS_H

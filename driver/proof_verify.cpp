@@ -110,7 +110,8 @@ Te TableMove(const Board& board, int attacker) {
     static const uint32_t noPath[1] = {0};
     MateProbe p;
     p.pn = 1, p.dn = 1, p.best = 0, p.found = false;
-    MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(attacker), noPath, 0, &p);
+    MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(attacker), MATE_UNBOUNDED,
+                   noPath, 0, &p);
     return Te(p.pn == 0 ? p.best : 0);
 }
 

@@ -28,6 +28,7 @@ struct Child {
     bool repetition;   // disproved by positions of the path, the shallowest at repetitionPly
     int repetitionPly;
     bool pawnDrop;     // disproved where a mating pawn drop was refused, somewhere below
+    bool bounded;      // disproved only within the bound of this search
     int16_t twin;      // a non-promotion: the index of its promoting twin, or -1
 };
 
@@ -42,6 +43,7 @@ struct NodeResult {
     bool repetition;    // the disproof rests on positions of the path above the node,
     int repetitionPly;  // the shallowest of them at this ply
     bool pawnDrop;      // a mating pawn drop was refused in the disproof
+    bool bounded;       // the disproof is one of mates within the node's bound only
 };
 
 // The solve in progress. One at a time per process.
@@ -60,6 +62,7 @@ struct Search {
     bool aborted;
     bool depthCut;
     bool pawnDropSeen;  // some node of this solve refused a mating pawn drop
+    int knownLength;    // plies of the best mate known, for the progress reports
     int childTop;
     Child* children;
     Te scratch[MAX_MOVES];
@@ -186,7 +189,7 @@ void CheckLimits() {
     if (s.deadline > 0 && now >= s.deadline) s.aborted = true;
     if (s.progress != nullptr && now - s.lastProgress >= 1000) {
         s.lastProgress = now;
-        MateProgress p{s.nodes, now - s.startClock, MateTableHashfull(), 0};
+        MateProgress p{s.nodes, now - s.startClock, MateTableHashfull(), s.knownLength};
         s.progress(p, s.context);
     }
 }
@@ -214,6 +217,7 @@ int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
         ch.pn = 1, ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
         ch.solved = false, ch.repetition = false, ch.repetitionPly = 0, ch.pawnDrop = false;
+        ch.bounded = false;
         ch.twin = -1;
         if (OR && m.unpromote())
             for (int j = 0; j < n; ++j)
@@ -225,8 +229,8 @@ int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
 }
 
 template <bool OR>
-void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, uint32_t work,
-         NodeResult* out);
+void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
+         uint32_t work, NodeResult* out);
 
 // A move that waits for others before it counts. At a defender node only the first open drop
 // on each square counts: the others are mostly proved by the same capture once it is, through
@@ -246,10 +250,18 @@ inline bool Waiting(const Child* c, int i) {
     return false;
 }
 
+// Whether disproved child a refutes its parent more widely than disproved child b: on every
+// path rather than on this one, for every bound rather than this one.
+inline bool Refutes(const Child& a, const Child& b) {
+    if (a.repetition != b.repetition) return !a.repetition;
+    if (a.bounded != b.bounded) return !a.bounded;
+    return a.repetition && a.repetitionPly > b.repetitionPly;
+}
+
 // Looks at the unsolved children again: the table may have learnt about them through another
-// path. childPly is the children's ply.
+// path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
-inline void Refresh(Child* c, int n, int childPly) {
+inline void Refresh(Child* c, int n, int childPly, int childDepth) {
     for (int i = 0; i < n; ++i)
         if (!c[i].solved) MateTablePrefetch(c[i].key);
     for (int i = 0; i < n; ++i) {
@@ -263,6 +275,7 @@ inline void Refresh(Child* c, int n, int childPly) {
             const Child& twin = c[ch.twin];
             if (twin.dn == 0 && !twin.pawnDrop && !twin.repetition) {
                 ch.pn = PN_INF, ch.dn = 0, ch.pieces = twin.pieces, ch.solved = true;
+                ch.bounded = twin.bounded;
                 continue;
             }
         }
@@ -273,8 +286,8 @@ inline void Refresh(Child* c, int n, int childPly) {
             continue;
         }
         MateProbe p;
-        p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.pawnDrop = false;
-        MateTableProbe(ch.key, ch.hand, s.pathSignature, childPly, &p);
+        p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.pawnDrop = false, p.bounded = false;
+        MateTableProbe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
         ch.pn = p.pn, ch.dn = p.dn, ch.work = p.work;
         if (p.pn == 0 || p.dn == 0) {
             ch.solved = true;
@@ -283,19 +296,22 @@ inline void Refresh(Child* c, int n, int childPly) {
             ch.repetition = p.repetition;
             ch.repetitionPly = p.repetitionPly;
             ch.pawnDrop = p.pawnDrop;
+            ch.bounded = p.bounded;
         }
     }
 }
 
+// depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
 template <bool OR>
-void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, uint32_t work,
-         NodeResult* out) {
+void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
+         uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     const int side = OR ? s.attacker : s.defender;
     if ((++s.nodes & 1023) == 0) CheckLimits();
     const uint64_t nodesAtEntry = s.nodes;
     out->repetition = false;
     out->pawnDrop = false;
+    out->bounded = false;
     out->length = 0;
     out->best = 0;
     out->work = work;
@@ -309,6 +325,11 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         return;
     }
 
+    // An attacker needs a ply to mate; a defender that has a move, two.
+    if (OR && depth < 1) {
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
+        return;
+    }
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
     const int n = Expand<OR>(hand, c, &pawnDropRefused);
@@ -325,7 +346,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
                                                                      HandCount(defenderHand, kind)));
             out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
             out->pawnDrop = pawnDropRefused != 0;
-            MateTableStoreDisproof(key, disproof, out->work, out->pawnDrop);
+            MateTableStoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
         } else {
             // Mate.
             Mochigoma proof = 0;
@@ -335,13 +356,18 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         }
         return;
     }
+    if (!OR && depth < 2) {
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
+        return;
+    }
     s.childTop += n;
+    const int childDepth = depth == MATE_UNBOUNDED ? MATE_UNBOUNDED : depth - 1;
     const uint64_t mix = Mix(key, hand);
     PushPath(mix);
 
     uint32_t pn = 0, dn = 0;
     for (;;) {
-        Refresh<OR>(c, n, ply + 1);
+        Refresh<OR>(c, n, ply + 1, childDepth);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
         uint32_t bestNumber = PN_INF, second = PN_INF;
@@ -386,7 +412,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         }
         NodeResult r;
         board.Move(side, ch.move);
-        Mid<!OR>(ply + 1, ch.key, ch.hand, childPn, childDn, ch.work, &r);
+        Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, childPn, childDn, ch.work, &r);
         board.UndoMove(side, ch.move);
         if (s.aborted) break;
         ch.pn = r.pn, ch.dn = r.dn, ch.work = r.work;
@@ -397,6 +423,7 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
             ch.repetition = r.repetition;
             ch.repetitionPly = r.repetitionPly;
             ch.pawnDrop = r.pawnDrop;
+            ch.bounded = r.bounded;
         }
     }
     PopPath();
@@ -435,12 +462,14 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         bool repetition = false;
         int repetitionPly = ply;
         bool pawnDrop = false;
+        bool bounded = false;
         Mochigoma disproof;
         if (OR) {
             disproof = 0xFFFFFFFFu;
             pawnDrop = pawnDropRefused != 0;
             for (int i = 0; i < n; ++i) {
                 pawnDrop |= c[i].pawnDrop;
+                bounded |= c[i].bounded;
                 if (c[i].repetition) {
                     repetition = true;
                     repetitionPly = std::min(repetitionPly, c[i].repetitionPly);
@@ -449,16 +478,13 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
             }
             disproof = LimitToHeldKinds(disproof, hand);
         } else {
-            // A refuting reply, one that holds on every path if there is one.
+            // A refuting reply: one that holds on every path and for every bound if there is.
             int best = -1;
             for (int i = 0; i < n; ++i)
-                if (c[i].dn == 0 &&
-                    (best < 0 || (c[i].repetition ? c[best].repetition &&
-                                                        c[i].repetitionPly > c[best].repetitionPly
-                                                  : c[best].repetition)))
-                    best = i;
+                if (c[i].dn == 0 && (best < 0 || Refutes(c[i], c[best]))) best = i;
             repetition = c[best].repetition;
             pawnDrop = c[best].pawnDrop;
+            bounded = c[best].bounded;
             if (repetition) repetitionPly = c[best].repetitionPly;
             disproof = c[best].pieces;
             if (c[best].move.IsDrop()) {
@@ -471,24 +497,31 @@ void Mid(int ply, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn, ui
         if (repetition) disproof = hand;
         out->pieces = disproof;
         out->pawnDrop = pawnDrop;
+        out->bounded = bounded;
         if (repetition && repetitionPly < ply) {
             out->repetition = true;
             out->repetitionPly = repetitionPly;
-            MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
-                                     s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
+            // Tied to the path and to the bound: kept by the parent only.
+            if (!bounded)
+                MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
+                                         s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
         } else {
-            MateTableStoreDisproof(key, disproof, out->work, pawnDrop);
+            MateTableStoreDisproof(key, disproof, out->work, pawnDrop,
+                                   bounded ? depth : MATE_UNBOUNDED);
         }
     } else {
-        MateTableStoreOpen(key, hand, pn, dn, out->work);
+        MateTableStoreOpen(key, hand, pn, dn, out->work, depth);
     }
     s.childTop -= n;
 }
 
 }  // namespace
 
-void RunMateSearch(Board& board, int attacker, const MateLimits& limits, MateProgressFn progress,
-                   void* context, long startClock, MateSearchRoot* root) {
+void MateSearchKnownLength(int plies) { s.knownLength = plies; }
+
+void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
+                   const MateLimits& limits, MateProgressFn progress, void* context,
+                   long startClock, MateSearchRoot* root) {
     if (s.children == nullptr) {
         void* p = mmap(nullptr, sizeof(Child) * CHILD_STACK, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -514,30 +547,30 @@ void RunMateSearch(Board& board, int attacker, const MateLimits& limits, MatePro
     root->result = 0;
     root->best = Te(0);
     root->length = 0;
-    if (s.children == nullptr) {
-        root->nodes = s.nodes;
-        return;
-    }
-    const uint64_t key = MatePositionKey(board.hashKey, true);
+    root->nodes = 0;
+    root->depthCut = false;
+    if (s.children == nullptr) return;
+    const uint64_t key = MatePositionKey(board.hashKey, attackerToMove);
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
-    p.pn = 1, p.dn = 1, p.work = 0, p.found = false;
+    p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.best = 0, p.length = 0;
     s.pathSignature[0] = 0;
-    MateTableProbe(key, hand, s.pathSignature, 0, &p);
+    MateTableProbe(key, hand, bound, s.pathSignature, 0, &p);
     NodeResult r;
-    r.pn = p.pn, r.dn = p.dn, r.best = 0, r.length = 0;
-    if (p.pn != 0 && p.dn != 0) Mid<true>(0, key, hand, PN_INF, PN_INF, p.work, &r);
+    r.pn = p.pn, r.dn = p.dn, r.best = p.best, r.length = p.length, r.bounded = p.bounded;
+    if (p.pn != 0 && p.dn != 0) {
+        if (attackerToMove)
+            Mid<true>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
+        else
+            Mid<false>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
+    }
     root->nodes = s.nodes;
     root->depthCut = s.depthCut;
+    if (s.aborted) return;
     if (r.pn == 0) {
         root->result = TSUMI;
-        if (p.pn == 0) {
-            root->best = Te(p.best);
-            root->length = p.length;
-        } else {
-            root->best = Te(r.best);
-            root->length = r.length;
-        }
+        root->best = Te(r.best);
+        root->length = r.length;
     } else if (r.dn == 0 && !s.depthCut) {
         root->result = FUTSUMI;
     }

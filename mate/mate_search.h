@@ -14,14 +14,21 @@
 struct MateSearchRoot {
     int result;          // TSUMI, FUTSUMI or 0
     uint64_t nodes;
-    Te best;             // the proving move
-    int length;          // plies of the stored proof
+    Te best;             // the proving move of an attacker root
+    int length;          // plies of the proof found
     bool depthCut;       // some line reached the ply limit (a disproof would not be sound)
 };
 
-// Searches until the root is solved or a limit is reached; root->nodes counts this call only.
-void RunMateSearch(Board& board, int attacker, const MateLimits& limits, MateProgressFn progress,
-                   void* context, long startClock, MateSearchRoot* root);
+// Searches until the root is solved or a limit is reached, for a mate within `bound` plies
+// (MATE_UNBOUNDED: any mate). The root is the position on the board, with the attacker or the
+// defender to move. TSUMI: a mate within the bound; FUTSUMI: none within it. The table keeps
+// what earlier searches of the same solve learnt. root->nodes counts this call only.
+void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
+                   const MateLimits& limits, MateProgressFn progress, void* context,
+                   long startClock, MateSearchRoot* root);
+
+// The length of the best mate known so far, for the progress reports (0: none).
+void MateSearchKnownLength(int plies);
 
 // The table key of a position: defender-to-move positions get a salt.
 inline uint64_t MatePositionKey(uint64_t boardKey, bool attackerToMove) {

@@ -1,4 +1,5 @@
-// The hard-problem solver's entry: table sizing, one solve, and the mating line read back.
+// The hard-problem solver's entry: table sizing, one solve with its search for the shortest
+// mate, and the mating line read back.
 #include "mate_solver.h"
 
 #include <cstdio>
@@ -25,76 +26,150 @@ size_t AvailableMebibytes() {
     return kib / 1024;
 }
 
-struct LineWalk {
+// One solve's searches, all on the same board and table.
+struct Solve {
     Board* board;
     int attacker;
+    int defender;
     const MateLimits* limits;
+    MateProgressFn progress;
+    void* context;
     long startClock;
     uint64_t nodes;
-    int length;
-    Te* line;
 };
 
-// A proved position, as the table holds it; a proof lost to the table is searched again.
-bool ProvedAt(LineWalk& w, bool attackerToMove, Mochigoma hand, MateProbe* p) {
-    p->pn = 1, p->dn = 1, p->found = false;
-    static const uint32_t noPath[1] = {0};
-    MateTableProbe(MatePositionKey(w.board->hashKey, attackerToMove), hand, noPath, 0, p);
-    if (p->pn == 0) return true;
-    if (!attackerToMove) return false;
-    MateSearchRoot root;
-    RunMateSearch(*w.board, w.attacker, *w.limits, nullptr, nullptr, w.startClock, &root);
-    w.nodes += root.nodes;
-    if (root.result != TSUMI) return false;
-    p->best = root.best.value;
-    p->length = uint16_t(root.length);
-    return true;
+// A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0.
+int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root) {
+    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, *v.limits, v.progress,
+                  v.context, v.startClock, root);
+    v.nodes += root->nodes;
+    return root->result;
 }
 
-// Follows the proof from the root: the attacker's stored mating move, the defender's reply
-// that holds out longest along the stored proofs (the first such in move order). Returns
-// false when a step cannot be proved again within the limits.
-bool WalkLine(LineWalk& w) {
-    Board& board = *w.board;
-    const int defender = w.attacker ^ GOTE;
+// What the table holds for the position on the board: a proof within `bound`, with its move
+// and length.
+bool ProofInTable(Solve& v, bool attackerToMove, int bound, MateProbe* p) {
+    static const uint32_t noPath[1] = {0};
+    p->pn = 1, p->dn = 1, p->found = false, p->best = 0, p->length = 0;
+    MateTableProbe(MatePositionKey(v.board->hashKey, attackerToMove),
+                   v.board->Hand(v.attacker), bound, noPath, 0, p);
+    return p->pn == 0;
+}
+
+// Takes back the first `plies` moves of the line.
+void TakeBack(Solve& v, const Te* line, int plies) {
+    for (int i = plies - 1; i >= 0; --i)
+        v.board->UndoMove(i % 2 == 0 ? v.attacker : v.defender, line[i]);
+}
+
+// The first-proof line: the attacker's stored mating move, the defender's reply with the
+// longest stored proof. A proof the table has lost is searched again. Returns the plies read,
+// or 0 when a step could not be proved again within the limits.
+int ProofLine(Solve& v, Te* line) {
+    Board& board = *v.board;
     Te moves[MAX_MOVES];
-    bool ok = true;
     int ply = 0;
-    for (; ply < MATE_LINE_MAX; ++ply) {
-        const bool attackerToMove = ply % 2 == 0;
-        const Mochigoma hand = board.Hand(w.attacker);
+    bool ok = true;
+    for (; ok && ply < MATE_LINE_MAX; ++ply) {
         Te next(0);
-        if (attackerToMove) {
+        if (ply % 2 == 0) {
             MateProbe p;
-            if (!ProvedAt(w, true, hand, &p) || p.best == 0) {
+            MateSearchRoot root;
+            if (ProofInTable(v, true, MATE_UNBOUNDED, &p) && p.best != 0)
+                next = Te(p.best);
+            else if (Search(v, true, MATE_UNBOUNDED, &root) == TSUMI)
+                next = root.best;
+            else
                 ok = false;
-                break;
-            }
-            next = Te(p.best);
         } else {
-            const int n = board.GenMoves(defender, moves);
+            const int n = board.GenMoves(v.defender, moves);
             if (n == 0) break;  // mate
             int longest = -1;
-            for (int i = 0; i < n; ++i) {
-                board.Move(defender, moves[i]);
+            for (int i = 0; ok && i < n; ++i) {
+                board.Move(v.defender, moves[i]);
                 MateProbe p;
-                const bool proved = ProvedAt(w, true, hand, &p);
-                board.UndoMove(defender, moves[i]);
-                if (!proved) {
-                    ok = false;
-                    break;
-                }
-                if (int(p.length) > longest) longest = p.length, next = moves[i];
+                MateSearchRoot root;
+                int length = -1;
+                if (ProofInTable(v, true, MATE_UNBOUNDED, &p))
+                    length = p.length;
+                else if (Search(v, true, MATE_UNBOUNDED, &root) == TSUMI)
+                    length = root.length;
+                board.UndoMove(v.defender, moves[i]);
+                if (length < 0) ok = false;
+                if (length > longest) longest = length, next = moves[i];
             }
-            if (!ok) break;
         }
-        w.line[ply] = next;
-        board.Move(attackerToMove ? w.attacker : defender, next);
+        if (!ok) break;
+        line[ply] = next;
+        board.Move(ply % 2 == 0 ? v.attacker : v.defender, next);
     }
-    if (ply >= MATE_LINE_MAX) ok = false;
-    w.length = ply;
-    for (int i = ply - 1; i >= 0; --i) board.UndoMove(i % 2 == 0 ? w.attacker : defender, w.line[i]);
-    return ok && ply % 2 == 1;
+    TakeBack(v, line, ply);
+    return ok && ply % 2 == 1 ? ply : 0;
+}
+
+// The line of a mate known to take exactly `plies`: at attacker nodes the first check (in
+// generator order) that mates in the plies left, at defender nodes the first reply that is not
+// mated sooner, so the defender holds out longest. Returns false when a step could not be
+// decided within the limits.
+bool ShortestLine(Solve& v, int plies, Te* line) {
+    Board& board = *v.board;
+    Te moves[MAX_MOVES];
+    uint8_t pawnDropSeen = 0;
+    int ply = 0;
+    bool ok = true;
+    for (int left = plies; ok && left > 0; --left, ++ply) {
+        Te next(0);
+        bool found = false;
+        if (ply % 2 == 0) {
+            const int n = board.MakeChecks(v.attacker, moves, &pawnDropSeen);
+            // The table first, then a search: a check that mates within the plies left.
+            for (int pass = 0; pass < 2 && !found; ++pass)
+                for (int i = 0; i < n && !found; ++i) {
+                    board.Move(v.attacker, moves[i]);
+                    MateProbe p;
+                    MateSearchRoot root;
+                    found = pass == 0 ? ProofInTable(v, false, left - 1, &p)
+                                      : Search(v, false, left - 1, &root) == TSUMI;
+                    board.UndoMove(v.attacker, moves[i]);
+                    if (found) next = moves[i];
+                }
+            ok = found;
+        } else {
+            const int n = board.GenMoves(v.defender, moves);
+            if (n == 0) {
+                ok = false;  // mated early: the length was not exact
+                break;
+            }
+            int undecided = -1;
+            for (int i = 0; i < n && !found; ++i) {
+                // Every reply is mated within left - 1 plies; the longest are not within
+                // left - 3.
+                if (left - 3 < 1) {
+                    found = true;
+                } else {
+                    board.Move(v.defender, moves[i]);
+                    MateSearchRoot root;
+                    const int r = Search(v, true, left - 3, &root);
+                    board.UndoMove(v.defender, moves[i]);
+                    found = r == FUTSUMI;
+                    if (r == 0 && undecided < 0) undecided = i;
+                }
+                if (found) next = moves[i];
+            }
+            if (!found && undecided >= 0) {
+                next = moves[undecided];
+                found = true;
+                ok = false;
+            }
+            if (!found) ok = false;
+        }
+        if (!found) break;
+        line[ply] = next;
+        board.Move(ply % 2 == 0 ? v.attacker : v.defender, next);
+    }
+    const bool mated = ok && board.GenMoves(v.defender, moves) == 0 && board.InCheck(v.defender);
+    TakeBack(v, line, ply);
+    return mated && ply == plies;
 }
 
 }  // namespace
@@ -128,22 +203,56 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     out->hashfullPermille = 0;
     if (!MateTableReady()) return 0;
     MateTableClear();
+    MateSearchKnownLength(0);
+    Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0};
     MateSearchRoot root;
-    RunMateSearch(board, side, limits, progress, context, start, &root);
-    out->nodes = out->firstProofNodes = root.nodes;
+    const int result = Search(v, true, MATE_UNBOUNDED, &root);
+    out->nodes = out->firstProofNodes = v.nodes;
     out->firstProofMs = MilliClock() - start;
-    out->result = root.result;
-    if (root.result == TSUMI) {
-        LineWalk w{&board, side, &limits, start, 0, 0, out->line};
-        if (WalkLine(w)) {
-            out->length = w.length;
-        } else {
-            // The first move is proved; the rest of the line could not be read back in time.
+    out->result = result;
+    if (result == TSUMI) {
+        // The first proof's line, read while there is time: what is answered if the search
+        // for a shorter mate runs out of it.
+        out->length = ProofLine(v, out->line);
+        if (out->length == 0) {
             out->line[0] = root.best;
-            out->length = 1;
+            out->length = 1;  // only the first move is proved
         }
-        out->nodes += w.nodes;
+        int plies = out->length > 1 ? out->length : root.length;
+        MateSearchKnownLength(plies);
+        bool exact = false;
+        if (limits.shortest) {
+            // A shorter mate, until none is left within two plies less.
+            for (;;) {
+                if (plies <= 1) {
+                    exact = true;
+                    break;
+                }
+                MateSearchRoot shorter;
+                const int r = Search(v, true, plies - 2, &shorter);
+                if (r == TSUMI && shorter.length <= plies - 2) {
+                    plies = shorter.length;
+                    MateSearchKnownLength(plies);
+                } else {
+                    exact = r == FUTSUMI;
+                    break;
+                }
+            }
+            static Te line[MATE_LINE_MAX];
+            if (exact && ShortestLine(v, plies, line)) {
+                memcpy(out->line, line, sizeof(Te) * plies);
+                out->length = plies;
+                out->provenShortest = true;
+            } else if (plies < out->length) {
+                const int length = ProofLine(v, line);
+                if (length > 0 && length < out->length) {
+                    memcpy(out->line, line, sizeof(Te) * length);
+                    out->length = length;
+                }
+            }
+        }
     }
+    out->nodes = v.nodes;
     out->elapsedMs = MilliClock() - start;
     out->hashfullPermille = MateTableHashfull();
     return out->result;

@@ -142,8 +142,8 @@ void MateTableNewSolve() {
 
 int MateTableHashfull() { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
 
-void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures, int ply,
-                    MateProbe* probe) {
+void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
+                    int ply, MateProbe* probe) {
     const MateEntry* bucket = BucketOf(key);
     bool repetition = false;
     int repetitionPly = 0;
@@ -152,7 +152,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
         const MateEntry& e = bucket[i];
         if (e.key != key || e.generation != generation) continue;
         if (IsProof(e)) {
-            if (!HandCovers(hand, e.hand)) continue;
+            if (!HandCovers(hand, e.hand) || e.length > bound) continue;
             probe->pn = 0, probe->dn = PN_INF;
             probe->work = e.work, probe->best = e.best, probe->length = e.length;
             probe->pieces = e.hand, probe->found = true, probe->repetition = false;
@@ -171,11 +171,16 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
                 continue;
             }
             if (!HandCovers(e.hand, hand)) continue;
+            const bool bounded = (e.flags & ENTRY_BOUNDED) != 0;
+            if (bounded && bound > e.length) continue;
             probe->pn = PN_INF, probe->dn = 0, probe->work = e.work;
             probe->pieces = e.hand, probe->found = true, probe->repetition = false;
             probe->pawnDrop = (e.flags & ENTRY_PAWN_DROP) != 0;
+            probe->bounded = bounded;
             return;
         }
+        // Open numbers are those of one bound: a search within fewer plies sees other ones.
+        if (e.length != bound) continue;
         if (e.hand == hand) {
             probe->pn = e.pn, probe->dn = e.dn, probe->work = e.work;
             probe->found = true;
@@ -188,6 +193,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
     if (repetition) {
         probe->pn = PN_INF, probe->dn = 0, probe->pieces = hand;
         probe->found = true, probe->repetition = true, probe->pawnDrop = true;
+        probe->bounded = false;
         probe->repetitionPly = repetitionPly;
         return;
     }
@@ -196,17 +202,18 @@ void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures
     probe->dn = std::max(probe->dn, lowerDn);
 }
 
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work) {
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                        int bound) {
     MateEntry* bucket = BucketOf(key);
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
-            e.dn != 0) {
+            e.dn != 0 && e.length == bound) {
             e.pn = pn, e.dn = dn, e.work = work;
             return;
         }
     }
-    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, 0, 0);
+    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, bound, 0);
 }
 
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
@@ -216,9 +223,9 @@ void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint3
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (e.key != key || e.generation != generation) continue;
-        // Open entries and weaker proofs of hands that cover the proof hand are implied now.
-        if ((e.dn != 0 && HandCovers(e.hand, proofHand)) ||
-            (e.pn == 0 && e.hand == proofHand)) {
+        // Open entries of hands that cover the proof hand are implied now, and so are proofs of
+        // such hands that are no shorter.
+        if (e.dn != 0 && HandCovers(e.hand, proofHand) && (e.pn != 0 || e.length >= length)) {
             if (reuse == nullptr)
                 reuse = &e;
             else
@@ -228,21 +235,28 @@ void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint3
     Write(SlotFor(bucket, reuse), key, proofHand, 0, PN_INF, work, best, length, 0);
 }
 
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop) {
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
+                            int bound) {
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
+    const bool bounded = bound < MATE_UNBOUNDED;
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (e.key != key || e.generation != generation) continue;
-        if (e.pn != 0 && HandCovers(disproofHand, e.hand)) {
+        // A disproof of every mate implies open entries and lesser disproofs of hands it
+        // covers; one within a bound implies only lesser bounded ones.
+        const bool implied =
+            e.pn != 0 && HandCovers(disproofHand, e.hand) &&
+            (!bounded || (e.dn == 0 && (e.flags & ENTRY_BOUNDED) && e.length <= bound));
+        if (implied) {
             if (reuse == nullptr)
                 reuse = &e;
             else
                 Free(e);
         }
     }
-    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, 0,
-          pawnDrop ? ENTRY_PAWN_DROP : 0);
+    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, bounded ? bound : 0,
+          uint8_t((pawnDrop ? ENTRY_PAWN_DROP : 0) | (bounded ? ENTRY_BOUNDED : 0)));
 }
 
 void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,

@@ -17,6 +17,10 @@ constexpr uint32_t PN_FINITE_MAX = PN_INF - 1;
 // Entry flags.
 constexpr uint8_t ENTRY_REPETITION = 1;  // a disproof that holds only on one path (see below)
 constexpr uint8_t ENTRY_PAWN_DROP = 2;   // a disproof in which a pawn drop was refused as mate
+constexpr uint8_t ENTRY_BOUNDED = 4;     // a disproof only of mates within `length` plies
+
+// A bound on the plies to mate that bounds nothing: longer than any line a solve can hold.
+constexpr int MATE_UNBOUNDED = 0x7FFF;
 
 // One entry, 32 bytes:
 //   key        position key: the board key, with a salt for defender-to-move; 0 = empty
@@ -27,7 +31,8 @@ constexpr uint8_t ENTRY_PAWN_DROP = 2;   // a disproof in which a pawn drop was 
 //   best       proved attacker node: the mating move; repetition disproof: the signature of
 //              the positions it rests on (the `length` plies just above it)
 //   length     proved: plies to mate along the stored proof; repetition disproof: how many
-//              plies above it the positions it rests on reach
+//              plies above it the positions it rests on reach; bounded disproof, open: the
+//              bound of the search (MATE_UNBOUNDED for one without)
 //   generation the solve that wrote it; another generation reads as empty
 //   flags      ENTRY_REPETITION: the disproof came from positions repeated on the path above
 //              it, so it holds only where the same positions stand there again
@@ -56,6 +61,7 @@ struct MateProbe {
     bool found;         // an entry decided the numbers (else they are the caller's defaults)
     bool repetition;    // a disproof that rests on positions of this path
     bool pawnDrop;      // a disproof in which a mating pawn drop was refused
+    bool bounded;       // a disproof only of mates within the bound looked up
     int repetitionPly;  // the shallowest ply of those positions
     Mochigoma pieces;   // proof hand of a proof, disproof hand of a disproof
 };
@@ -74,25 +80,29 @@ uint64_t MateTableCollections();
 uint64_t MateTableRepetitionStores();
 uint64_t MateTableRepetitionMisses();
 
-// Looks up (key, hand). A proof of a hand that `hand` covers, or a disproof of a hand that
-// covers `hand`, decides; an open entry of exactly `hand` gives its numbers. A repetition
-// disproof counts only when its path signature equals `pathSignature`. Without an entry the
-// numbers stay as the caller set them in *probe. pathSignatures[i] is the signature of the
+// Looks up (key, hand) for mates within `bound` plies. A proof of a hand that `hand` covers,
+// within the bound, or a disproof of a hand that covers `hand`, of the bound or more, decides;
+// an open entry of exactly `hand` and the same bound gives its numbers. A repetition disproof counts only where
+// the positions it rests on stand above again: pathSignatures[i] is the signature of the
 // positions at plies 0 to i - 1 of the current path, and `ply` that of the position looked up.
-void MateTableProbe(uint64_t key, Mochigoma hand, const uint32_t* pathSignatures, int ply,
-                    MateProbe* probe);
+// Without an entry the numbers stay as the caller set them in *probe.
+void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
+                    int ply, MateProbe* probe);
 
 // Starts loading the bucket of `key`, for a probe soon after.
 void MateTablePrefetch(uint64_t key);
 
-// Stores an open node of exactly `hand`.
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work);
+// Stores an open node of exactly `hand`, as a search within `bound` plies saw it.
+void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                        int bound);
 // Stores a proof: `proofHand` is the least attacker hand for which it holds.
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
                          int length);
 // Stores a disproof: `disproofHand` is the most attacker hand for which it holds. `pawnDrop`:
-// somewhere below, a mating pawn drop was refused.
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop);
+// somewhere below, a mating pawn drop was refused. `bound`: it disproves only mates within so
+// many plies (MATE_UNBOUNDED: every mate).
+void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
+                            int bound);
 // Stores a disproof of exactly `hand` that holds only below the same positions at the `plies`
 // plies above it, whose signature is `signature`.
 void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,

@@ -44,15 +44,6 @@ int Count(const std::string& text, const std::string& piece) {
     return n;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
-
 // The first line names the compiler version.
 std::string AfterBanner(const std::string& out) {
     size_t newline = out.find('\n');

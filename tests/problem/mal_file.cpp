@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "problem/reader.h"
 #include "sfen.h"
@@ -94,4 +95,12 @@ std::vector<std::string> FilesIn(const std::string& dir, const std::string& exte
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> TabFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) fields.push_back(field);
+    return fields;
 }

@@ -31,6 +31,9 @@ struct SfenPosition {
 };
 SfenPosition FromSfen(const std::string& sfen);
 
+// The tab-separated fields of a line.
+std::vector<std::string> TabFields(const std::string& line);
+
 // Sorted regular files of a directory with the given extension ("" for all).
 std::vector<std::string> FilesIn(const std::string& dir, const std::string& extension);
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,6 @@
 namespace {
 
 const std::string kData = KAZANE_TEST_DATA;
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) fields.push_back(field);
-    return fields;
-}
 
 void ExpectReadsAs(const std::string& path, const std::string& sfen) {
     SCOPED_TRACE(path + "  " + sfen);
@@ -42,7 +33,7 @@ TEST(ReaderData, CorpusProblemsMatchTheirSfen) {
     std::map<std::string, std::string> sfen_of;  // set/id.mal -> SFEN
     std::string line;
     while (std::getline(tsv, line)) {
-        const std::vector<std::string> f = Fields(line);
+        const std::vector<std::string> f = TabFields(line);
         ASSERT_GE(f.size(), 3u) << line;
         sfen_of[f[0] + "/" + f[1] + ".mal"] = f[2];
     }
@@ -73,7 +64,7 @@ TEST(ReaderData, RefereePositionsMatchTheirSfen) {
     ASSERT_TRUE(tsv.good());
     std::string line;
     while (std::getline(tsv, line)) {
-        const std::vector<std::string> f = Fields(line);
+        const std::vector<std::string> f = TabFields(line);
         ASSERT_GE(f.size(), 2u) << line;
         sfen_of[f[0]] = f[1];
     }

@@ -1,0 +1,40 @@
+// Running the problems of a batch: in this process, or with -j N in N worker processes whose
+// console text and result-log lines are passed on in input order.
+//
+// Each worker is a fork of kazane after start-up, so it has its own solver tables (and shares
+// the read-only evaluation weights with the others). It is pinned to its own processor: the
+// n-th of those the process was allowed when it started. The parent only reads problems and
+// writes results; it stays on the first processor, beside worker 0. What a worker prints for
+// one problem (console, standard error, log lines) is captured whole and sent to the parent,
+// which writes it when every earlier problem has been written, so the output is the same as
+// that of one process except for the times and the rates derived from them.
+#ifndef KAZANE_DRIVER_JOBS_H
+#define KAZANE_DRIVER_JOBS_H
+
+#include <cstdio>
+
+#include "batch.h"
+
+extern int jobCount;  // -j: problems solved at once, 1 = in this process
+
+struct ProblemRun {
+    bool fromList;     // the names come from a list file
+    RunTotals totals;  // over the problems written so far
+};
+
+// Begins a run. With jobCount above 1 it first checks that the process may use that many
+// processors and that the machine can hold that many copies of the chosen solver's tables,
+// and ends the process with status 1 and a message otherwise; then it starts the workers.
+// The problems come from the arguments, or from list when it is not null.
+void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list);
+
+// Reads and solves every problem behind name (a mal file, or a ".sfen" list of positions).
+void RunProblemsOf(const char* name, ProblemRun* run);
+
+// Writes the results still due and ends the workers.
+void FinishProblemRun(ProblemRun* run);
+
+// Bytes of solver tables one solve of selector touches.
+unsigned long long SolverTableBytes(int selector);
+
+#endif  // KAZANE_DRIVER_JOBS_H

@@ -1,0 +1,134 @@
+#include "problem_source.h"
+
+#include "batch.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "output.h"
+#include "platform.h"
+#include "problem/reader.h"
+
+namespace {
+
+constexpr int SFEN_LINE_SIZE = 512;  // a position line is at most 511 bytes
+constexpr int LINE_NUMBER_DIGITS = 20;
+
+void Clear(Problem* problem, const char* name) {
+    memset(problem, 0, sizeof(*problem));
+    snprintf(problem->name, sizeof(problem->name), "%s", name);
+}
+
+enum class LineRead { kEnd, kLine, kTooLong, kNulByte };
+
+// Reads one physical line into line, cut at its CR or LF; a line too long for the buffer or
+// holding a NUL byte (which would hide the text after it) is read to its end and refused.
+LineRead ReadSfenLine(FILE* stream, char line[SFEN_LINE_SIZE]) {
+    int length = 0, c;
+    bool tooLong = false, nul = false;
+    while ((c = getc(stream)) != EOF && c != '\n') {
+        if (c == 0) nul = true;
+        if (length < SFEN_LINE_SIZE - 1)
+            line[length++] = char(c);
+        else
+            tooLong = true;
+    }
+    if (c == EOF && length == 0 && !tooLong && !nul) return LineRead::kEnd;
+    line[length] = 0;
+    line[strcspn(line, "\r")] = 0;
+    if (nul) return LineRead::kNulByte;
+    return tooLong ? LineRead::kTooLong : LineRead::kLine;
+}
+
+}  // namespace
+
+void ReadMalProblem(const char* name, Problem* problem) {
+    Clear(problem, name);
+    FILE* stream = fopen(name, "r");
+    if (stream == nullptr) {
+        problem->status = ProblemStatus::kOpenFailed;
+        problem->error = errno;
+        return;
+    }
+    ReadFailure failure;
+    static_assert(sizeof(failure.text) <= sizeof(problem->reason), "the reason fits");
+    problem->side = ReadProblem(stream, problem->cells, problem->hands, &failure);
+    problem->status = problem->side < 0 ? ProblemStatus::kRejected : ProblemStatus::kRead;
+    if (problem->side < 0) snprintf(problem->reason, sizeof(problem->reason), "%s", failure.text);
+    fclose(stream);
+}
+
+bool IsSfenListName(const char* name) {
+    const size_t length = strlen(name);
+    return length > 5 && strcmp(name + length - 5, ".sfen") == 0;
+}
+
+bool OpenSfenList(const char* name, SfenList* list, Problem* problem) {
+    Clear(problem, name);
+    list->stream = nullptr;
+    list->fileName = name;
+    list->lineNumber = 0;
+    // Every position is named "<file>:<line>", which must fit a problem name.
+    if (strlen(name) + 1 + LINE_NUMBER_DIGITS >= sizeof(problem->name)) {
+        problem->status = ProblemStatus::kBadLine;
+        snprintf(problem->reason, sizeof(problem->reason),
+                 "file name too long to name its positions");
+        return false;
+    }
+    list->stream = fopen(name, "r");
+    if (list->stream == nullptr) {
+        problem->status = ProblemStatus::kOpenFailed;
+        problem->error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool NextSfenProblem(SfenList* list, Problem* problem) {
+    char line[SFEN_LINE_SIZE];
+    for (;;) {
+        const LineRead read = ReadSfenLine(list->stream, line);
+        if (read == LineRead::kEnd) {
+            fclose(list->stream);
+            list->stream = nullptr;
+            return false;
+        }
+        ++list->lineNumber;
+        if (read == LineRead::kLine && IsSfenBlankLine(line)) continue;
+        memset(problem, 0, sizeof(*problem));
+        snprintf(problem->name, sizeof(problem->name), "%s:%ld", list->fileName, list->lineNumber);
+        problem->status = ProblemStatus::kBadLine;
+        if (read == LineRead::kTooLong)
+            snprintf(problem->reason, sizeof(problem->reason), "line longer than %d bytes",
+                     SFEN_LINE_SIZE - 1);
+        else if (read == LineRead::kNulByte)
+            snprintf(problem->reason, sizeof(problem->reason), "NUL byte in the line");
+        else if ((problem->side =
+                      ReadSfen(line, problem->cells, problem->hands, problem->reason)) >= 0)
+            problem->status = ProblemStatus::kRead;
+        return true;
+    }
+}
+
+ProblemOutcome ReportProblem(const Problem& problem) {
+    switch (problem.status) {
+        case ProblemStatus::kRead:
+            Print("読込み成功！[%s]\n", problem.name);
+            return ProblemOutcome::kSolve;
+        case ProblemStatus::kRejected:
+            Print("読込み失敗！[%s]\n", problem.name);
+            fprintf(stderr, "%s: %s\n", problem.name, problem.reason);  // so that it can be mended
+            return ProblemOutcome::kStop;
+        case ProblemStatus::kBadName:
+            ReportSkippedName(problem.name, problem.reason);
+            return ProblemOutcome::kSkip;
+        case ProblemStatus::kOpenFailed:
+            fprintf(stderr, "%s: %s\n", problem.name, SystemErrorText(problem.error));
+            return ProblemOutcome::kSkip;
+        case ProblemStatus::kBadLine:
+            fprintf(stderr, "%s: %s\n", problem.name, problem.reason);
+            return ProblemOutcome::kSkip;
+    }
+    return ProblemOutcome::kSkip;
+}

@@ -1,0 +1,80 @@
+#include "mate_line.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "board/shogi.h"
+#include "sfen.h"
+#include "usi/position.h"
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+std::vector<CorpusEntry> LoadCorpusTsv() {
+    std::vector<CorpusEntry> entries;
+    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
+    std::string row;
+    while (std::getline(tsv, row)) {
+        std::istringstream fields(row);
+        CorpusEntry e;
+        std::string length, line;
+        std::getline(fields, e.set, '\t');
+        std::getline(fields, e.id, '\t');
+        std::getline(fields, e.sfen, '\t');
+        std::getline(fields, length, '\t');
+        std::getline(fields, line, '\t');
+        e.length = std::stoi(length);
+        e.line = SplitWords(line);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+bool IsMachineMadeSet(const std::string& set) {
+    return set.compare(0, 5, "ya5m_") == 0 || set == "nshogi_mate01" || set == "gts" ||
+           set == "yo_jissen";
+}
+
+bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, std::string* why,
+               bool dropsLeft) {
+    unsigned char cells[81];
+    int hands[24];
+    int side;
+    if (!SfenToDiagram(sfen.c_str(), cells, hands, &side)) {
+        *why = "bad sfen";
+        return false;
+    }
+    Board board(cells, hands);
+    const int attacker = side;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        Te te;
+        if (!UsiTextToTe(board, side, moves[i].c_str(), moves[i].size(), &te)) {
+            *why = "ply " + std::to_string(i + 1) + " " + moves[i] + " is not legal";
+            return false;
+        }
+        board.Move(side, te);
+        side ^= GOTE;
+        if (side != attacker && !board.InCheck(side)) {
+            *why = "ply " + std::to_string(i + 1) + " " + moves[i] + " is not a check";
+            return false;
+        }
+    }
+    Te replies[MAX_MOVES];
+    if (side == attacker || !board.InCheck(side)) {
+        *why = "the line does not end with a check";
+        return false;
+    }
+    const int count = board.GenMoves(side, replies);
+    for (int i = 0; i < count; ++i) {
+        if (!dropsLeft || !replies[i].IsDrop()) {
+            *why = "the line ends without mate";
+            return false;
+        }
+    }
+    return true;
+}

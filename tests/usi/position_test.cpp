@@ -1,0 +1,200 @@
+// The USI position and move texts, in-process, against the corpus's listed solutions.
+#include "usi/position.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "mate_line.h"
+#include "sfen.h"
+
+namespace {
+
+bool SameBoard(const Board& a, const Board& b) {
+    return memcmp(a.ban.cell, b.ban.cell, sizeof(a.ban.cell)) == 0 && a.handS == b.handS &&
+           a.handG == b.handG && a.hashKey == b.hashKey &&
+           memcmp(a.kikiS.word, b.kikiS.word, sizeof(a.kikiS.word)) == 0 &&
+           memcmp(a.kikiG.word, b.kikiG.word, sizeof(a.kikiG.word)) == 0 &&
+           memcmp(a.pin, b.pin, sizeof(a.pin)) == 0;
+}
+
+Board FromSfen(const char* sfen, int* side) {
+    unsigned char cells[81];
+    int hands[24];
+    EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, side)) << sfen;
+    return Board(cells, hands);
+}
+
+// Every legal move written as text and read back is the same move.
+void ExpectRoundTrip(const Board& board, int side, const std::string& label) {
+    Te moves[MAX_MOVES];
+    const int count = board.GenMoves(side, moves);
+    for (int i = 0; i < count; ++i) {
+        char text[USI_MOVE_TEXT_MAX];
+        TeToUsiText(moves[i], text);
+        Te back;
+        ASSERT_TRUE(UsiTextToTe(board, side, text, strlen(text), &back)) << label << " " << text;
+        EXPECT_EQ(back.Id(), moves[i].Id()) << label << " " << text;
+    }
+}
+
+}  // namespace
+
+TEST(UsiPosition, StartposWithMovesIsTheBoardOfItsSfen) {
+    UsiPosition p;
+    char error[USI_ERROR_MAX];
+    ASSERT_TRUE(ParsePositionCommand("startpos moves 7g7f 3c3d 8h2b+ 3a2b", &p, error)) << error;
+    int side;
+    const Board expected =
+        FromSfen("lnsgkg1nl/1r5s1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/7R1/LNSGKGSNL b Bb 5", &side);
+    EXPECT_EQ(p.side, side);
+    EXPECT_EQ(p.plies, 4);
+    EXPECT_TRUE(SameBoard(p.board, expected));
+
+    ASSERT_TRUE(ParsePositionCommand("startpos", &p, error)) << error;
+    const Board initial = FromSfen(USI_STARTPOS_SFEN, &side);
+    EXPECT_TRUE(SameBoard(p.board, initial));
+    ExpectRoundTrip(p.board, p.side, "startpos");
+}
+
+// The listed solutions are an outside reference for the move texts: every one must read as
+// legal moves that end in mate (up to futile interpositions) after the listed number of plies.
+TEST(UsiPosition, CorpusSolutionsReadAsMatingLines) {
+    const std::vector<CorpusEntry> corpus = LoadCorpusTsv();
+    ASSERT_EQ(corpus.size(), 300u);
+    for (const CorpusEntry& e : corpus) {
+        const std::string label = e.set + "/" + e.id;
+        std::string command = "sfen " + e.sfen + " moves";
+        for (const std::string& m : e.line) command += " " + m;
+        UsiPosition p;
+        char error[USI_ERROR_MAX];
+        ASSERT_TRUE(ParsePositionCommand(command.c_str(), &p, error)) << label << ": " << error;
+        EXPECT_EQ(p.plies, e.length) << label;
+        EXPECT_TRUE(p.board.InCheck(p.side)) << label;
+        // The hand-made sets end some lines before futile interpositions.
+        std::string why;
+        EXPECT_TRUE(LineMates(e.sfen, e.line, &why, !IsMachineMadeSet(e.set)))
+            << label << ": " << why;
+
+        // The start position of each problem: every legal move reads back as itself.
+        ASSERT_TRUE(ParsePositionCommand(("sfen " + e.sfen).c_str(), &p, error)) << label;
+        ExpectRoundTrip(p.board, p.side, label);
+    }
+}
+
+TEST(UsiPosition, LineMatesRefusesWhatIsNoMate) {
+    const CorpusEntry e = LoadCorpusTsv().at(0);
+    std::string why;
+    std::vector<std::string> shorter(e.line.begin(), e.line.end() - 1);
+    EXPECT_FALSE(LineMates(e.sfen, shorter, &why));
+    std::vector<std::string> bad = e.line;
+    bad[0] = "5e5d";
+    EXPECT_FALSE(LineMates(e.sfen, bad, &why));
+    // zukou 026 ends before the king's side drops a futile piece on 4a.
+    for (const CorpusEntry& z : LoadCorpusTsv()) {
+        if (z.set != "zukou" || z.id != "026") continue;
+        EXPECT_FALSE(LineMates(z.sfen, z.line, &why));
+        EXPECT_TRUE(LineMates(z.sfen, z.line, &why, true)) << why;
+    }
+    // A legal first move that is not a check.
+    EXPECT_FALSE(LineMates("4k4/9/9/9/9/9/9/9/4K4 b - 1", {"5i5h"}, &why));
+}
+
+TEST(UsiPosition, RefusesWhatIsNoPosition) {
+    struct Case {
+        const char* command;
+        const char* message;  // a part of the error text
+    };
+    const Case cases[] = {
+        {"", "expected startpos or sfen"},
+        {"start", "expected startpos or sfen"},
+        {"sfen", "rank 1"},
+        {"sfen 4k4/9/9/9/9/9/9/9 b - 1", "8 ranks, not 9"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9/9 b - 1", "more than 9 ranks"},
+        {"sfen 4k5/9/9/9/9/9/9/9/9 b - 1", "rank 1"},
+        {"sfen 4x4/9/9/9/9/9/9/9/9 b - 1", "bad piece"},
+        {"sfen 4+g4/9/9/9/9/9/9/9/9 b - 1", "bad piece"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 x - 1", "side to move"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b", "side to move"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b K 1", "bad hand"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 0G 1", "bad hand"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 123P 1", "too large"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 19P 1", "19 pieces of kind P"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 3R 1", "3 pieces of kind R"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 2Bb 1", "3 pieces of kind B"},
+        {"sfen 3kk4/9/9/9/9/9/9/9/9 b - 1", "two gote kings"},
+        {"sfen P3k4/9/9/9/9/9/9/9/9 b - 1", "can never move"},
+        {"sfen 4k4/N8/9/9/9/9/9/9/9 b - 1", "can never move"},
+        {"sfen 4k4/9/9/9/9/9/9/9/l8 b - 1", "can never move"},
+        {"sfen 4k4/9/9/9/9/4P4/9/4P4/9 b - 1", "two sente pawns on file 5"},
+        {"sfen 4k4/4G4/9/9/9/9/9/9/9 b G 1", "the side not to move is in check"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b G 1 x", "unexpected 'x'"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b G 1x moves", "bad move number"},
+        {"startpos moves 7g7f 7g7f", "illegal move 7g7f at ply 2"},
+        {"startpos moves 7g7e", "illegal move 7g7e at ply 1"},
+        {"startpos moves 2h2c+", "illegal move"},  // blocked
+        {"startpos moves 7g7f+", "illegal move"},  // no promotion there
+        {"startpos moves P*5e", "illegal move"},   // nothing in hand
+        {"startpos moves 7g7fx", "illegal move"},
+        {"startpos moves 0a1b", "illegal move"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b P 1 moves P*4a", "illegal move"},  // no pawn on rank 1
+        // A pawn drop that mates is not a legal move.
+        {"sfen 3lkl3/9/3GSG3/9/9/9/9/9/9 b P 1 moves P*5b", "illegal move P*5b"},
+    };
+    for (const Case& c : cases) {
+        UsiPosition p;
+        char error[USI_ERROR_MAX] = "";
+        EXPECT_FALSE(ParsePositionCommand(c.command, &p, error)) << c.command;
+        EXPECT_NE(std::string(error).find(c.message), std::string::npos)
+            << c.command << " -> " << error;
+    }
+    // Tsume positions: no attacking king, all other pieces in the defender's hand.
+    UsiPosition p;
+    char error[USI_ERROR_MAX];
+    EXPECT_TRUE(ParsePositionCommand("sfen 4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1", &p, error))
+        << error;
+    EXPECT_TRUE(ParsePositionCommand("sfen 4k4/9/9/9/9/9/9/9/9 w - 1 moves 5a5b", &p, error))
+        << error;
+    EXPECT_EQ(p.side, SENTE);
+}
+
+// The engine's own check of a solver's line, on the listed solutions and spoilt copies of them.
+TEST(UsiPosition, CheckMatingLineOnCorpusLines) {
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        const std::string label = e.set + "/" + e.id;
+        UsiPosition p;
+        char error[USI_ERROR_MAX];
+        ASSERT_TRUE(ParsePositionCommand(("sfen " + e.sfen).c_str(), &p, error)) << label;
+        const Board start = p.board;
+        std::vector<Te> line;
+        Board board = start;
+        int side = p.side;
+        for (const std::string& m : e.line) {
+            Te te;
+            ASSERT_TRUE(UsiTextToTe(board, side, m.c_str(), m.size(), &te)) << label << " " << m;
+            line.push_back(te);
+            board.Move(side, te);
+            side ^= GOTE;
+        }
+        const int n = int(line.size());
+        // zukou 026 leaves out the futile drops at its end.
+        const bool futileLeft = e.set == "zukou" && e.id == "026";
+        EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n), futileLeft ? n + 1 : 0) << label;
+        EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n - 1), n) << label;
+        if (n >= 3) {
+            // The defender to move after a check: it has a reply, since the book line goes on.
+            EXPECT_EQ(CheckMatingLine(start, p.side, line.data(), n - 2), n - 1) << label;
+        }
+        std::vector<Te> spoilt = line;
+        spoilt[0] = Te(0x55, 0x11, 0, FU, 0);  // no such move
+        EXPECT_EQ(CheckMatingLine(start, p.side, spoilt.data(), n), 1) << label;
+    }
+    // A legal move that is no check.
+    UsiPosition p;
+    char error[USI_ERROR_MAX];
+    ASSERT_TRUE(ParsePositionCommand("sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1", &p, error));
+    Te te;
+    ASSERT_TRUE(UsiTextToTe(p.board, p.side, "G*5e", 4, &te));
+    EXPECT_EQ(CheckMatingLine(p.board, p.side, &te, 1), 1);
+}

@@ -1,0 +1,496 @@
+#include "engine.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "driver/platform.h"
+#include "mate/mate.h"
+#include "mate/mate_solver.h"
+#include "position.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The texts of the program, in one place
+// ---------------------------------------------------------------------------
+
+const char* const ID_NAME = "id name kazane-usi 0.1";
+const char* const ID_AUTHOR = "id author the kazane developers";
+
+constexpr long HASH_DEFAULT = 256;
+constexpr long HASH_MAX = 65536;  // MiB
+constexpr long GO_MATE_TIME_DEFAULT = 1000;
+constexpr long GO_MATE_TIME_MAX = 600000;  // ms
+
+// ---------------------------------------------------------------------------
+// Output: whole lines, flushed, from either thread
+// ---------------------------------------------------------------------------
+
+FILE* output = nullptr;
+std::mutex outputLock;
+
+void Send(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Send(const char* format, ...) {
+    std::lock_guard<std::mutex> hold(outputLock);
+    va_list args;
+    va_start(args, format);
+    vfprintf(output, format, args);
+    va_end(args);
+    fputc('\n', output);
+    fflush(output);
+}
+
+// A piece of the input quoted back: at most 32 bytes, anything but printable ASCII as '?', so
+// the engine's own lines stay ASCII.
+struct Quoted {
+    char text[36];
+};
+Quoted Quote(const char* p, size_t length) {
+    Quoted q;
+    size_t n = 0;
+    for (; n < length && n < 32; ++n) q.text[n] = p[n] >= 0x20 && p[n] < 0x7F ? p[n] : '?';
+    if (n < length) {
+        q.text[n++] = '.';
+        q.text[n++] = '.';
+    }
+    q.text[n] = '\0';
+    return q;
+}
+
+// ---------------------------------------------------------------------------
+// Words of a command line
+// ---------------------------------------------------------------------------
+
+struct Word {
+    const char* p;
+    size_t length;
+};
+
+Word NextWord(const char** cursor) {
+    const char* p = *cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    Word w{p, 0};
+    while (p[w.length] != '\0' && p[w.length] != ' ' && p[w.length] != '\t') ++w.length;
+    *cursor = p + w.length;
+    return w;
+}
+
+bool Is(Word w, const char* text) {
+    return w.length == strlen(text) && memcmp(w.p, text, w.length) == 0;
+}
+
+// A whole word as a non-negative number of at most 12 digits, or false.
+bool WordNumber(Word w, long* value) {
+    if (w.length == 0 || w.length > 12) return false;
+    long v = 0;
+    for (size_t i = 0; i < w.length; ++i) {
+        if (w.p[i] < '0' || w.p[i] > '9') return false;
+        v = v * 10 + (w.p[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// State of the session (main thread, except where marked)
+// ---------------------------------------------------------------------------
+
+struct Options {
+    long hashMebibytes = HASH_DEFAULT;
+    bool shortest = true;
+    long goMateTime = GO_MATE_TIME_DEFAULT;
+};
+Options options;
+size_t tableMebibytes = 0;  // the table in use, 0 while none
+long tableAsked = 0;        // the USI_Hash it was made for
+
+UsiPosition position;
+bool positionValid = false;
+char positionError[USI_ERROR_MAX] = "no position given yet";
+
+// One search at a time. The job and its outcome belong to the search thread while `running`.
+enum class SearchKind { kMate, kGame };
+struct SearchJob {
+    Board board;
+    int side;
+    SearchKind kind;
+    MateLimits limits;
+    int lastMateLength;  // in the last info line, so a new length is told once
+};
+SearchJob job;
+MateOutcome outcome;
+std::atomic<bool> stopFlag{false};
+std::atomic<bool> running{false};
+std::thread searcher;
+
+// `go infinite` and `go ponder` must not answer before `stop` (or `ponderhit`): the answer
+// waits here. Written by the search thread before it ends, read after it is joined.
+bool holdAnswer = false;
+bool answerPending = false;
+char answer[32];
+
+void Answer(const char* text) {
+    if (holdAnswer) {
+        snprintf(answer, sizeof(answer), "%s", text);
+        answerPending = true;
+    } else {
+        Send("%s", text);
+    }
+}
+
+void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
+    const unsigned long long nps =
+        elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
+    if (mateLength > 0)
+        Send("info time %ld nodes %llu nps %llu hashfull %d score mate %d", elapsedMs,
+             (unsigned long long)nodes, nps, hashfull, mateLength);
+    else
+        Send("info time %ld nodes %llu nps %llu hashfull %d", elapsedMs, (unsigned long long)nodes,
+             nps, hashfull);
+}
+
+// `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
+void SendLine(const Te* line, int length) {
+    static char text[16 + MATE_LINE_MAX * USI_MOVE_TEXT_MAX];
+    size_t n = 0;
+    memcpy(text, "checkmate", 9);
+    n += 9;
+    for (int i = 0; i < length && i < MATE_LINE_MAX; ++i) {
+        char move[USI_MOVE_TEXT_MAX];
+        TeToUsiText(line[i], move);
+        const size_t size = strlen(move);
+        text[n++] = ' ';
+        memcpy(text + n, move, size);
+        n += size;
+    }
+    text[n] = '\0';
+    Send("%s", text);
+}
+
+// Search thread: the solver's report, about once a second.
+void OnProgress(const MateProgress& progress, void*) {
+    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength);
+    if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
+        job.lastMateLength = progress.mateLength;
+        Send("info string mate in %d plies found%s", progress.mateLength,
+             job.limits.shortest ? ", searching for a shorter one" : "");
+    }
+}
+
+// Search thread: the solve and its answer line.
+void SearchMain() {
+    SolveMate(job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
+    bool mate = outcome.result == TSUMI && outcome.length > 0;
+    // A GUI shows the line as it comes: one that does not hold is never sent.
+    if (mate) {
+        const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
+        const int fails = CheckMatingLine(job.board, job.side, outcome.line, length);
+        if (fails != 0) {
+            Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
+                 length);
+            mate = false;
+        }
+    }
+    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? outcome.length : 0);
+    if (mate)
+        Send("info string mate in %d plies%s", outcome.length,
+             outcome.provenShortest ? ", the shortest" : ", no shorter one proven absent");
+    else if (outcome.result == FUTSUMI)
+        Send("info string no mate");
+    else
+        Send("info string undecided after %ld ms", outcome.elapsedMs);
+
+    if (job.kind == SearchKind::kMate) {
+        // A mate search never holds its answer.
+        if (mate)
+            SendLine(outcome.line, outcome.length);
+        else
+            Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
+    } else if (mate) {
+        char move[USI_MOVE_TEXT_MAX];
+        TeToUsiText(outcome.line[0], move);
+        char text[32];
+        snprintf(text, sizeof(text), "bestmove %s", move);
+        Answer(text);
+    } else {
+        Answer("bestmove resign");
+    }
+    running.store(false);
+}
+
+// Ends the search at once (if any) and waits for its thread; `quiet` drops a held answer.
+void StopSearch(bool quiet) {
+    stopFlag.store(true);
+    if (searcher.joinable()) searcher.join();
+    if (answerPending && !quiet) Send("%s", answer);
+    answerPending = false;
+    holdAnswer = false;
+}
+
+// The table of the requested size, made at isready or at the first go. When that much memory
+// cannot be had, smaller sizes are tried so that the engine can still solve.
+bool EnsureTable() {
+    if (tableMebibytes > 0 && tableAsked == options.hashMebibytes) return true;
+    tableAsked = options.hashMebibytes;
+    size_t mebibytes = size_t(options.hashMebibytes);
+    for (; mebibytes >= 1; mebibytes /= 2) {
+        if (MateTableResize(mebibytes)) break;
+    }
+    tableMebibytes = mebibytes;
+    if (mebibytes == 0) {
+        Send("info string USI_Hash: %ld MiB cannot be had, nor 1 MiB", options.hashMebibytes);
+        return false;
+    }
+    if (mebibytes != size_t(options.hashMebibytes))
+        Send("info string USI_Hash: %ld MiB cannot be had; using %zu MiB", options.hashMebibytes,
+             mebibytes);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+void CommandUsi() {
+    Send("%s", ID_NAME);
+    Send("%s", ID_AUTHOR);
+    Send("option name USI_Hash type spin default %ld min 1 max %ld", HASH_DEFAULT, HASH_MAX);
+    Send("option name ShortestMate type check default true");
+    Send("option name MateTimeForGo type spin default %ld min 0 max %ld", GO_MATE_TIME_DEFAULT,
+         GO_MATE_TIME_MAX);
+    Send("usiok");
+}
+
+bool ReadCheck(Word value, bool* out) {
+    if (Is(value, "true")) {
+        *out = true;
+        return true;
+    }
+    if (Is(value, "false")) {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+void CommandSetOption(const char* rest) {
+    Word w = NextWord(&rest);
+    if (!Is(w, "name")) {
+        Send("info string setoption: expected name");
+        return;
+    }
+    const Word name = NextWord(&rest);
+    Word value{rest, 0};
+    w = NextWord(&rest);
+    if (Is(w, "value")) value = NextWord(&rest);
+    const Quoted quotedName = Quote(name.p, name.length);
+    const Quoted quotedValue = Quote(value.p, value.length);
+    if (running.load()) {
+        Send("info string setoption %s: not while searching", quotedName.text);
+        return;
+    }
+    long number;
+    bool flag;
+    if (Is(name, "USI_Hash")) {
+        if (!WordNumber(value, &number) || number < 1 || number > HASH_MAX) {
+            Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
+                 quotedValue.text, HASH_MAX);
+            return;
+        }
+        options.hashMebibytes = number;
+    } else if (Is(name, "ShortestMate")) {
+        if (!ReadCheck(value, &flag)) {
+            Send("info string ShortestMate: '%s' is not true or false", quotedValue.text);
+            return;
+        }
+        options.shortest = flag;
+    } else if (Is(name, "MateTimeForGo")) {
+        if (!WordNumber(value, &number) || number > GO_MATE_TIME_MAX) {
+            Send("info string MateTimeForGo: '%s' is not a number of ms from 0 to %ld",
+                 quotedValue.text, GO_MATE_TIME_MAX);
+            return;
+        }
+        options.goMateTime = number;
+    } else if (Is(name, "USI_Ponder")) {
+        // Sent by GUIs whatever the engine offers; this engine never ponders.
+        if (!ReadCheck(value, &flag))
+            Send("info string USI_Ponder: '%s' is not true or false", quotedValue.text);
+    } else {
+        Send("info string setoption: no option named '%s'", quotedName.text);
+    }
+}
+
+void CommandPosition(const char* rest) {
+    char error[USI_ERROR_MAX];
+    positionValid = ParsePositionCommand(rest, &position, error);
+    if (!positionValid) {
+        memcpy(positionError, error, sizeof(error));
+        Send("info string %s", error);
+    }
+}
+
+// Why the current position cannot be searched, or null.
+const char* Unsearchable() {
+    if (!positionValid) return positionError;
+    if (position.board.KingSquare(position.side ^ GOTE) == 0)
+        return "the side not to move has no king to mate";
+    if (position.board.InCheck(position.side))
+        return "the side to move is in check: no mate by checks is searched";
+    return nullptr;
+}
+
+// A search with a deadline ends by itself: a script that sends its commands at once (a GUI
+// waits for the answer) gets each of them answered in turn. Waits for such a search to end.
+void WaitForTimedSearch() {
+    if (running.load() && job.limits.deadline > 0 && searcher.joinable()) searcher.join();
+}
+
+void CommandGo(const char* rest) {
+    WaitForTimedSearch();
+    if (running.load()) {
+        Send("info string go: a search is running; stop it first");
+        return;
+    }
+    StopSearch(true);  // joins the thread of the last search, which has ended
+
+    bool mate = false, infinite = false, ponder = false;
+    long mateTime = -1, movetime = 0, byoyomi = 0, sideTime[2] = {0, 0};
+    for (Word w = NextWord(&rest); w.length > 0; w = NextWord(&rest)) {
+        long number;
+        if (Is(w, "mate")) {
+            mate = true;
+            Word t = NextWord(&rest);
+            if (Is(t, "infinite") || t.length == 0) {
+                mateTime = -1;
+            } else if (WordNumber(t, &number)) {
+                mateTime = number;
+            } else {
+                const Quoted q = Quote(t.p, t.length);
+                Send("info string go mate: '%s' is neither a time in ms nor infinite", q.text);
+                Send("checkmate timeout");
+                return;
+            }
+        } else if (Is(w, "infinite")) {
+            infinite = true;
+        } else if (Is(w, "ponder")) {
+            ponder = true;
+        } else if (Is(w, "btime") || Is(w, "wtime") || Is(w, "byoyomi") || Is(w, "movetime") ||
+                   Is(w, "binc") || Is(w, "winc")) {
+            const Word t = NextWord(&rest);
+            if (!WordNumber(t, &number)) continue;
+            if (Is(w, "btime")) sideTime[0] = number;
+            if (Is(w, "wtime")) sideTime[1] = number;
+            if (Is(w, "byoyomi")) byoyomi = number;
+            if (Is(w, "movetime")) movetime = number;
+        }
+    }
+
+    holdAnswer = !mate && (infinite || ponder);
+    const char* why = Unsearchable();
+    if (why != nullptr) {
+        Send("info string %s", why);
+        Answer(mate ? "checkmate nomate" : "bestmove resign");
+        return;
+    }
+    if (!EnsureTable()) {
+        Answer(mate ? "checkmate timeout" : "bestmove resign");
+        return;
+    }
+
+    long budget = -1;  // ms, -1: none
+    if (mate) {
+        budget = mateTime;
+    } else if (!infinite && !ponder) {
+        budget = options.goMateTime;
+        if (movetime > 0 && movetime < budget) budget = movetime;
+        if (byoyomi > 0 && byoyomi < budget) budget = byoyomi;
+        const long own = sideTime[position.side == SENTE ? 0 : 1];
+        if (byoyomi == 0 && movetime == 0 && own > 0 && own / 10 < budget) budget = own / 10;
+    }
+
+    job.board = position.board;
+    job.side = position.side;
+    job.kind = mate ? SearchKind::kMate : SearchKind::kGame;
+    job.lastMateLength = 0;
+    job.limits = MateLimits();
+    if (budget >= 0) {
+        const long deadline = MilliClock() + budget;
+        job.limits.deadline = deadline > 0 ? deadline : 1;
+    }
+    job.limits.stop = &stopFlag;
+    // In a game any proven mate wins; only a mate problem asks for the shortest.
+    job.limits.shortest = mate && options.shortest;
+    MateTableClear();
+    stopFlag.store(false);
+    running.store(true);
+    searcher = std::thread(SearchMain);
+}
+
+// Reads one line into buffer; false at the end of the input. A line too long for the buffer is
+// read to its end and given back empty, with *tooLong set.
+bool ReadLine(FILE* in, char* buffer, int size, bool* tooLong) {
+    *tooLong = false;
+    if (fgets(buffer, size, in) == nullptr) return false;
+    size_t n = strlen(buffer);
+    if (n > 0 && buffer[n - 1] != '\n' && !feof(in)) {
+        int c;
+        while ((c = fgetc(in)) != EOF && c != '\n') {
+        }
+        *tooLong = true;
+        buffer[0] = '\0';
+        return true;
+    }
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) buffer[--n] = '\0';
+    return true;
+}
+
+char line[USI_LINE_MAX + 2];  // the line, its newline and the NUL
+
+}  // namespace
+
+int UsiMain(FILE* in, FILE* out) {
+    output = out;
+    FillPieceKey();
+    bool tooLong;
+    while (ReadLine(in, line, int(sizeof(line)), &tooLong)) {
+        if (tooLong) {
+            Send("info string a line longer than %d bytes is ignored", USI_LINE_MAX);
+            continue;
+        }
+        const char* rest = line;
+        const Word command = NextWord(&rest);
+        if (command.length == 0) continue;
+        if (Is(command, "usi")) {
+            CommandUsi();
+        } else if (Is(command, "isready")) {
+            if (!running.load()) EnsureTable();
+            Send("readyok");
+        } else if (Is(command, "setoption")) {
+            CommandSetOption(rest);
+        } else if (Is(command, "usinewgame")) {
+            if (!running.load() && tableMebibytes > 0) MateTableClear();
+        } else if (Is(command, "position")) {
+            CommandPosition(rest);
+        } else if (Is(command, "go")) {
+            CommandGo(rest);
+        } else if (Is(command, "stop") || Is(command, "ponderhit")) {
+            StopSearch(false);
+        } else if (Is(command, "gameover")) {
+            StopSearch(true);
+        } else if (Is(command, "quit")) {
+            StopSearch(true);
+            return 0;
+        } else {
+            const Quoted q = Quote(command.p, command.length);
+            Send("info string unknown command %s", q.text);
+        }
+    }
+    // The input has ended: a search with a deadline may still answer; one without is stopped,
+    // for no stop can come any more.
+    WaitForTimedSearch();
+    StopSearch(true);
+    return 0;
+}
