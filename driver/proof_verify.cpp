@@ -108,8 +108,8 @@ const char* Usi(Te te, char text[USI_MOVE_SIZE]) {
 // The mating move the table holds for the attacker to move, or 0.
 Te TableMove(const Board& board, int attacker) {
     static const uint32_t noPath[1] = {0};
-    MateProbe p;
-    p.pn = 1, p.dn = 1, p.best = 0, p.found = false;
+    MateProbe p = {};
+    p.pn = 1, p.dn = 1;
     MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(attacker), MATE_UNBOUNDED,
                    noPath, 0, &p);
     return Te(p.pn == 0 ? p.best : 0);
