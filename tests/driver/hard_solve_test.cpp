@@ -167,7 +167,8 @@ TEST(HardSolve, MateInOneWithLongerMatesGetsTheMateInOne) {
 
 // Over the first problems of the machine-made sets: every printed line is as long as the
 // corpus mate (a first proof under -F at least as long), its first move is the answer, and its
-// record, read back by two independent KIF readers, replays that many plies to a mate.
+// record, read back by two independent KIF readers, replays that many plies to a mate. The
+// log's node counts are those of the first proof with or without -F.
 TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
     auto problems = FirstProblems(
         {"nshogi_mate01", "ya5m_mate03", "ya5m_mate05", "ya5m_mate07", "ya5m_mate09", "gts"}, 4);
@@ -181,7 +182,8 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
         Copy(p.set + "/" + p.id + ".mal", dir, names.back());
     }
     for (bool firstProof : {false, true}) {
-        std::vector<std::string> args = {"-p", firstProof ? "first" : "rec"};
+        std::vector<std::string> args = {"-p", firstProof ? "first" : "rec", "-o",
+                                         firstProof ? "first.log" : "rec.log"};
         if (firstProof) args.push_back("-F");
         args.insert(args.end(), names.begin(), names.end());
         ProgramResult run = Kazane(args, dir);
@@ -206,6 +208,22 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
         }
         std::map<std::string, std::string> rows;
         std::string skip;
+        if (firstProof) {
+            // The log holds the first proof's nodes, whether or not the shortest mate is
+            // searched after it: logs stay comparable.
+            std::vector<std::string> shortest = Lines(ReadFileBytes(dir + "/rec.log"));
+            std::vector<std::string> first = Lines(ReadFileBytes(dir + "/first.log"));
+            ASSERT_EQ(shortest.size(), problems.size());
+            ASSERT_EQ(first.size(), problems.size());
+            for (size_t i = 0; i < first.size(); ++i) {
+                auto nodes = [](const std::string& line) {
+                    size_t end = line.rfind('\t');
+                    size_t start = line.rfind('\t', end - 1);
+                    return line.substr(start + 1, end - start - 1);
+                };
+                EXPECT_EQ(nodes(shortest[i]), nodes(first[i])) << names[i];
+            }
+        }
         if (!ReplayRecords(files, &rows, &skip)) {
             std::filesystem::remove_all(dir);
             GTEST_SKIP() << skip;
