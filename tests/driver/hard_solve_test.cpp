@@ -181,6 +181,7 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
         names.push_back(p.set + "-" + p.id + ".mal");
         Copy(p.set + "/" + p.id + ".mal", dir, names.back());
     }
+    std::string replaySkip;
     for (bool firstProof : {false, true}) {
         std::vector<std::string> args = {"-p", firstProof ? "first" : "rec", "-o",
                                          firstProof ? "first.log" : "rec.log"};
@@ -207,7 +208,7 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
             EXPECT_TRUE(std::filesystem::exists(files.back())) << files.back();
         }
         std::map<std::string, std::string> rows;
-        std::string skip;
+        std::string& skip = replaySkip;
         if (firstProof) {
             // The log holds the first proof's nodes, whether or not the shortest mate is
             // searched after it: logs stay comparable.
@@ -224,15 +225,14 @@ TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
                 EXPECT_EQ(nodes(shortest[i]), nodes(first[i])) << names[i];
             }
         }
-        if (!ReplayRecords(files, &rows, &skip)) {
-            std::filesystem::remove_all(dir);
-            GTEST_SKIP() << skip;
-        }
+        if (!ReplayRecords(files, &rows, &skip)) continue;
         for (size_t i = 0; i < files.size(); ++i)
             EXPECT_EQ(PliesAndEnd(rows[files[i]]), std::to_string(solved[i].length) + "\tmate")
                 << files[i] << ": " << rows[files[i]];
     }
     std::filesystem::remove_all(dir);
+    // The rest has been checked; only the independent readers were missing.
+    if (!replaySkip.empty()) GTEST_SKIP() << replaySkip;
 }
 
 // The whole record of a gote mate in one: the problem's diagram as the file has it, 後手番 for
