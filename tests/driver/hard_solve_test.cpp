@@ -287,6 +287,11 @@ TEST(HardSolve, RecordOfSeveralOrientationsIsInTheFilesOrientation) {
     std::vector<Solved> solved = SolvedOrientations(two.out);
     ASSERT_EQ(solved.size(), 2u);
     EXPECT_LT(solved[1].length, solved[0].length) << "the case no longer shows the mapping";
+    // Each orientation's line is printed mapped back, as its answer is.
+    for (const Solved& s : SolvedOrientations(four.out)) {
+        ASSERT_FALSE(s.moves.empty());
+        EXPECT_EQ(s.moves[0], s.answer);
+    }
     const std::string first = ReadFileBytes(dir + "/one/p.kif");
     const std::string mirrored = ReadFileBytes(dir + "/two/p.kif");
     // The same diagram, then the mirrored solve's moves on the file's board.
