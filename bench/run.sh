@@ -5,7 +5,11 @@
 # Usage: bench/run.sh [CORPUS_DIR]
 #   CORPUS_DIR holds one folder per problem set (default: the bundled tests/data/corpus).
 #   The df-pn set is bench/dfpn-set.lst, names relative to CORPUS_DIR.
-# Variables: RUNS, BUILD (default: build beside this script's folder).
+# Variables: RUNS, BUILD (default: build beside this script's folder), HARD=1 to add the
+#   hard-problem groups: -D6 beside df-pn on the classics (zukou, musou) of at most 25 plies
+#   at -s 10 -H 256, on all classics at -s 30 -H 1024 (long: up to half an hour on the full
+#   corpus), and on ya5m_mate11 at -s 10. Their lengths come from problems.tsv in CORPUS_DIR
+#   or beside it.
 #
 # Compare figures within one run of this script on one machine; shared machines are noisy.
 set -eu
@@ -70,6 +74,25 @@ while [ "$(wc -l < "$work/short.txt")" -lt 1000 ]; do cat "$work/short.txt" "$wo
 head -1000 "$work/short.txt" | make_list short
 some_problem=$(head -1 "$work/dfpn.lst")
 
+# One run over a group: "solved/problems in seconds (on the solved)", from the log.
+group() {  # list [options]
+    local list=$1
+    shift
+    rm -f "$work/run.log"
+    (cd "$work" && "$kazane" "$@" -o run.log "@$list.lst" > /dev/null 2>&1)
+    # Answers other than 不詰み and 不明 (Shift_JIS) are mates.
+    LC_ALL=C awk -F'\t' -v nomate="$(printf '\225\163\213\154')" -v unknown="$(printf '\225\163\226\276')" \
+        '{n++; a = substr($2, 1, 4); if (a != nomate && a != unknown) {s++; t += $3}}
+        END {printf "%d/%d solved, %.1f s on the solved", s, n, t}' "$work/run.log"
+}
+tsv=$corpus/problems.tsv
+[ -f "$tsv" ] || tsv=$corpus/../problems.tsv
+if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
+    awk -F'\t' '($1 == "zukou" || $1 == "musou") && $4 <= 25 {print $1 "/" $2 ".mal"}' "$tsv" | make_list classic25
+    awk -F'\t' '$1 == "zukou" || $1 == "musou" {print $1 "/" $2 ".mal"}' "$tsv" | make_list classics
+    (cd "$corpus" && ls ya5m_mate11/*.mal 2> /dev/null) | make_list mate11
+fi
+
 stats() {  # list [options]: "seconds nodes knps", each the median over the runs
     local runs
     runs=$(for _ in $(seq "$RUNS"); do solve "$@"; done)
@@ -95,6 +118,19 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
     done
     printf '%-44s %s\n' "df-pn, $(wc -l < "$work/dfpn.lst") problems (mate 5-25)" "$(stats dfpn)"
     printf '%-44s %s\n' "-D2, $(wc -l < "$work/id.lst") problems (mate 5-9)" "$(stats id -D2)"
+    printf '%-44s %s\n' "-D6, the df-pn problems, -H 256" "$(stats dfpn -D6 -H 256)"
     printf '%-44s %s s wall\n' "batch: 1000 short problems, one kazane run" "$(repeat wall short)"
+    printf '%-44s %s s wall\n' "batch: the same with -D6 -H 256" "$(repeat wall short -D6 -H 256)"
+    if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
+        n=$(wc -l < "$work/classic25.lst")
+        printf '%-44s %s\n' "df-pn, $n classics <= 25 plies, -s 10" "$(group classic25 -s 10)"
+        printf '%-44s %s\n' "-D6, the same, -s 10 -H 256" "$(group classic25 -D6 -s 10 -H 256)"
+        n=$(wc -l < "$work/mate11.lst")
+        printf '%-44s %s\n' "df-pn, $n of ya5m_mate11, -s 10" "$(group mate11 -s 10)"
+        printf '%-44s %s\n' "-D6 -F, the same, -s 10 -H 256" "$(group mate11 -D6 -F -s 10 -H 256)"
+        n=$(wc -l < "$work/classics.lst")
+        printf '%-44s %s\n' "df-pn, all $n classics, -s 30" "$(group classics -s 30)"
+        printf '%-44s %s\n' "-D6, the same, -s 30 -H 1024" "$(group classics -D6 -s 30 -H 1024)"
+    fi
 } | tee "$out"
 echo "saved to $out" >&2
