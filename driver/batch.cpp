@@ -183,8 +183,16 @@ void PrintPlyHistogram() {
     }
 }
 
+// The problem as read, for its -D6 record: one per problem, holding the shortest mate of its
+// orientations (the earliest of equal ones), in the file's orientation.
+struct ProblemRecord {
+    const Board* start;
+    int side;
+    int length;  // plies of the mate written, 0 while none
+};
+
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
-                      RunTotals* totals) {
+                      RunTotals* totals, ProblemRecord* record) {
     if (solverSelector == 0 || solverSelector == 4) ClearHashDFPN();
     if (solverSelector == 1 || solverSelector == 2) ClearHashID();
     int64_t start = QueryCounter();
@@ -193,8 +201,9 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     Te answer(0);
     int result;
     uint64_t hardNodes = 0;
+    HardReport hardReport = {0, nullptr, 0.0, 0};
     if (solverSelector == HARD_SOLVER_SELECTOR) {
-        result = SolveHard(board, side, &answer, &hardNodes);
+        result = SolveHard(board, side, &answer, &hardNodes, &hardReport);
     } else if (solverSelector == 0 || solverSelector == 4) {
         int restNodes = NodeBudget(timeBudgetSeconds);
         result = board.MateDFPN(side, MAX_DEPTH, &answer, &restNodes);
@@ -212,11 +221,20 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     else
         Print("不詰み\n");
     int64_t end = QueryCounter();
-    double seconds = double(end - start) / double(CounterFrequency());
+    // The -V walk is a check of the solve, not part of it.
+    double seconds = double(end - start - hardReport.uncountedTicks) / double(CounterFrequency());
     Print("思考時間：%.4lfs\n", seconds);
     totals->total += seconds;
     totals->last = seconds;
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
+    if (hard) {
+        PrintHardLine(hardReport, orientation);
+        const int length = result == TSUMI ? hardReport.outcome->length : 0;
+        const bool shorter = record->length == 0 || length < record->length;
+        if (recordDirectory != nullptr && length > 0 && shorter &&
+            WriteHardRecord(name, *record->start, record->side, hardReport, orientation))
+            record->length = length;
+    }
     if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
         PrintStatistics(seconds);
@@ -228,7 +246,10 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
         else
             FPrint(resultLog, "%s", result == 0 ? "不明　　　" : "不詰み　　");
         const unsigned long mate = hard ? (unsigned long)hardNodes : tsume_nodes;
-        FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", seconds, 0UL, mate, Knps(mate, seconds));
+        // -D6 logs its first proof alone, as the other solvers stop there.
+        double logSeconds = seconds - hardReport.secondsAfterProof;
+        if (logSeconds < 0) logSeconds = 0;
+        FPrint(resultLog, "\t%lf\t%lu\t%lu\t%lf", logSeconds, 0UL, mate, Knps(mate, logSeconds));
         FPrint(resultLog, "\n");
         FlushOutput(resultLog);
     }
@@ -255,8 +276,10 @@ void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
     Mirror(cells);
     boards[3] = Board(cells, hands);
     if (!IsLegalProblem(boards[0], problem.side, problem.name)) return;
+    ProblemRecord record = {&boards[0], problem.side, 0};
     for (int k = 0; k < orientationCount; ++k)
-        SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals);
+        SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
+                         &record);
 }
 
 void SolveBatch(int argc, char** argv) {

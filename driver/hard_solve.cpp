@@ -1,13 +1,49 @@
 #include "hard_solve.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "kif_record.h"
+#include "mate/line_check.h"
 #include "mate/mate.h"
-#include "mate/mate_solver.h"
 #include "mate/mate_table.h"
 #include "options.h"
 #include "output.h"
 #include "platform.h"
+#include "proof_verify.h"
+
+namespace {
+
+MateOutcome outcome;
+
+// The first-proof line of a solve stopped there, or of a shortest-mate search cut short,
+// is not known to be the shortest; a mate in one always is.
+const char* LengthNote(const MateOutcome& o) {
+    if (o.provenShortest || o.length == 1) return "最短";
+    return firstProofOnly ? "最初の証明の手順, 最短か未確認" : "時間内に見つけた最短, 最短か未確認";
+}
+
+// A list position's name "file:N" (N a line number above 0) as its file and line; any other
+// name is a file of its own, line 0.
+int SplitListName(const char* name, char* file, size_t size) {
+    const char* colon = strrchr(name, ':');
+    int line = 0;
+    if (colon != nullptr && colon[1] != 0 && strspn(colon + 1, "0123456789") == strlen(colon + 1) &&
+        strlen(colon + 1) <= 9 && size_t(colon - name) < size) {
+        line = atoi(colon + 1);
+        if (line > 0) {
+            memcpy(file, name, size_t(colon - name));
+            file[colon - name] = 0;
+            return line;
+        }
+    }
+    snprintf(file, size, "%s", name);
+    return 0;
+}
+
+}  // namespace
 
 bool PrepareHardSolver() {
     if (MateTableResize(size_t(tableMebibytes))) return true;
@@ -16,14 +52,13 @@ bool PrepareHardSolver() {
     return false;
 }
 
-int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes) {
+int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* report) {
     MateLimits limits;
     limits.deadline = MilliClock() + long(timeBudgetSeconds) * 1000;
-    limits.shortest = false;
-    static MateOutcome outcome;
+    limits.shortest = !firstProofOnly;
     SolveMate(board, side, limits, nullptr, nullptr, &outcome);
-    *nodes = outcome.nodes;
-    if (outcome.result == TSUMI) *answer = outcome.line[0];
+    *report = {outcome.result, &outcome, 0.0, 0};
+    *nodes = outcome.firstProofNodes;
     const double seconds = outcome.elapsedMs * 0.001;
     const char* verdict = outcome.result == TSUMI     ? "詰み"
                           : outcome.result == FUTSUMI ? "不詰"
@@ -35,5 +70,65 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes) {
     Print("nodes=%llu, %.0f nps, hashfull=%.1f%%, gc=%llu\n", (unsigned long long)outcome.nodes,
           seconds > 0 ? double(outcome.nodes) / seconds : 0.0, outcome.hashfullPermille / 10.0,
           (unsigned long long)MateTableCollections());
-    return outcome.result;
+    if (outcome.result == TSUMI && outcome.elapsedMs > outcome.firstProofMs)
+        report->secondsAfterProof = (outcome.elapsedMs - outcome.firstProofMs) * 0.001;
+    if (outcome.result != TSUMI) return outcome.result;
+
+    char why[LINE_CHECK_WHY_SIZE > PROOF_WHY_SIZE ? LINE_CHECK_WHY_SIZE : PROOF_WHY_SIZE];
+    if (!CheckMateLine(board, side, outcome.line, outcome.length, why, sizeof(why))) {
+        Print("D6: 手順の検査で不合格 (%s), 不明とする\n", why);
+        report->result = 0;
+        return 0;
+    }
+    if (verifyProof) {
+        const int64_t start = QueryCounter();
+        ProofSize size;
+        const bool ok = VerifyProof(board, side, outcome.line, outcome.length,
+                                    MilliClock() + long(timeBudgetSeconds) * 1000, &size, why,
+                                    sizeof(why));
+        report->uncountedTicks = QueryCounter() - start;
+        const double checkSeconds = double(report->uncountedTicks) / double(CounterFrequency());
+        if (!ok) {
+            Print("D6: 証明の検証で不合格 (%s), %.4lfs, 不明とする\n", why, checkSeconds);
+            report->result = 0;
+            return 0;
+        }
+        Print("D6: 証明の検証 合格, 攻方 %llu 局面, 玉方 %llu 局面, %.4lfs\n",
+              (unsigned long long)size.attackerNodes, (unsigned long long)size.defenderNodes,
+              checkSeconds);
+    }
+    *answer = outcome.line[0];
+    return TSUMI;
+}
+
+void PrintHardLine(const HardReport& report, int orientation) {
+    if (report.result != TSUMI) return;
+    const MateOutcome& o = *report.outcome;
+    Print("D6: 手数 %d (%s), 手順", o.length, LengthNote(o));
+    for (int i = 0; i < o.length; ++i) {
+        char text[11];
+        o.line[i].Text(text, orientation);
+        Print(" %s", text);
+    }
+    Print("\n");
+}
+
+bool WriteHardRecord(const char* problemName, const Board& start, int side,
+                     const HardReport& report, int orientation) {
+    if (report.result != TSUMI || recordDirectory == nullptr) return false;
+    char file[KIF_PATH_SIZE], path[KIF_PATH_SIZE];
+    const int listLine = SplitListName(problemName, file, sizeof(file));
+    if (!KifRecordPath(recordDirectory, file, listLine, path, sizeof(path))) {
+        fprintf(stderr, "%s: no record: its path in %s cannot be formed\n", problemName,
+                recordDirectory);
+        return false;
+    }
+    errno = 0;
+    const MateOutcome& o = *report.outcome;
+    if (!WriteKifRecord(path, start, side, o.line, o.length, orientation)) {
+        fprintf(stderr, "%s: record not written: %s\n", path,
+                errno != 0 ? SystemErrorText(errno) : "the line was refused");
+        return false;
+    }
+    return true;
 }

@@ -1,20 +1,44 @@
-// The -D6 solver in the batch driver: its table, its solve and its console lines.
+// The -D6 solver in the batch driver: its table, its solve, the checks of what it found, its
+// console lines and its KIF records.
 #ifndef KAZANE_DRIVER_HARD_SOLVE_H
 #define KAZANE_DRIVER_HARD_SOLVE_H
 
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "mate/mate_solver.h"
 
 constexpr int HARD_SOLVER_SELECTOR = 6;
+
+// What one -D6 solve leaves for the lines after the answer, the result log and the record.
+struct HardReport {
+    int result;                  // TSUMI only for a line that passed every check
+    const MateOutcome* outcome;  // the solver's own outcome, valid until the next solve
+    double secondsAfterProof;    // solver time after the first proof, left out of the log
+    int64_t uncountedTicks;      // counter ticks of the -V walk, left out of the solving time
+};
 
 // Allocates the table of -H MiB before any solving; reports on standard error and gives false
 // when the machine cannot give it.
 bool PrepareHardSolver();
 
-// Solves one orientation within the -s limit on the wall clock. Prints the solver's own lines
-// (result, length, nodes, speed, table use) and gives TSUMI, FUTSUMI or 0 with *answer and the
-// node count.
-int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes);
+// Solves one orientation within the -s limit on the wall clock: the first proof, then (unless
+// -F) the search for the shortest mate. Prints the solver's line (result, length, nodes,
+// speed, table use); the mating line is replayed with the reference generators, and with -V
+// the whole proof walked, each failure printed on a line of its own and turning the result
+// into 0. Gives the result with *answer (the line's first move), the nodes of the first proof
+// for the result log, and *report.
+int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* report);
+
+// After the answer line of a mate: the length, whether it is proven shortest, and the line in
+// ten-byte move texts mapped back from the orientation.
+void PrintHardLine(const HardReport& report, int orientation);
+
+// With -p: the KIF record of the mate into the -p folder, named after the problem ("name:N",
+// the position on line N of a list, gives "name-N.kif"). start and side are the problem as
+// read; the line is mapped back from the orientation. A record that cannot be written is
+// reported on standard error; false then.
+bool WriteHardRecord(const char* problemName, const Board& start, int side,
+                     const HardReport& report, int orientation);
 
 #endif  // KAZANE_DRIVER_HARD_SOLVE_H

@@ -15,6 +15,9 @@ int orientationCount = 1;
 int timeBudgetSeconds = 10;
 FILE* resultLog = nullptr;
 long tableMebibytes = 1024;
+bool firstProofOnly = false;
+const char* recordDirectory = nullptr;
+bool verifyProof = false;
 
 namespace {
 
@@ -89,6 +92,9 @@ void PrintMoreUsage() {
     fprintf(stderr, "  -D6                       難問向け df-pn (-s は実時間の上限)\n");
     fprintf(stderr, "  -H MiB                    -D6 の置換表の大きさ (既定 1024)\n");
     fprintf(stderr, "  -j jobs                   problems solved at once, one worker process each\n");
+    fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
+    fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
+    fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -124,6 +130,21 @@ Command ParseOptions(int argc, char** argv) {
                 const long n = strtol(value, &end, 10);
                 if (end == value || *end != 0 || n < 1) break;
                 tableMebibytes = n;
+                continue;
+            }
+            case 'F':
+            case 'V':
+                if (*attached) break;
+                (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
+                continue;
+            case 'p': {
+                const char* value = attached;
+                if (!*attached) {
+                    if (!hasNext) break;
+                    value = argv[++i];
+                }
+                if (!*value) break;
+                recordDirectory = value;
                 continue;
             }
             case 'L':

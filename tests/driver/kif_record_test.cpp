@@ -87,17 +87,6 @@ Te OrientedMove(Te te, int k) {
     return Te(MapSquare(te.to(), k), from, te.promote(), te.piece() ^ swap, 0);
 }
 
-std::string FindOnPath(const char* program) {
-    const char* path = getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST(KifRecord, PathFromTheProblemName) {

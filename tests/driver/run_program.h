@@ -32,6 +32,8 @@ std::string Diagram(const std::vector<std::string>& rows, const std::string& aft
 // A fresh empty directory under the system's temporary directory.
 std::string MakeTempDirectory();
 std::string ReadFileBytes(const std::string& path);
+// The path of an executable found on PATH, or "" when there is none.
+std::string FindOnPath(const char* program);
 // The lines of text without their line ends; an unterminated last line counts too.
 std::vector<std::string> Lines(const std::string& text);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

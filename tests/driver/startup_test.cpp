@@ -70,7 +70,8 @@ TEST(Startup, UsageAndUnimplementedGoToStandardError) {
     std::string usage = ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
                         ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt");
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"-h"}, {"-x"}, {"-"}, {"-o"}, {"-B"}, {"-M1"}, {"-L"}, {"-s"}, {"-L3", "-h", "p.mal"}}) {
+             {"-h"}, {"-x"}, {"-"}, {"-o"}, {"-B"}, {"-M1"}, {"-L"}, {"-s"}, {"-L3", "-h", "p.mal"},
+             {"-p"}, {"-p", ""}, {"-Fx"}, {"-V1"}}) {
         ProgramResult run = Kazane(args, dir);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.err, usage) << args[0];
