@@ -94,7 +94,9 @@ int PawnDropCheckLegal(const Board& b, int attacker) {
 // bound only a mated defender is marked (no moves); otherwise the node stays unexpanded and
 // false is returned. Counts contradictions between the rebuilt position and how it was
 // reached.
-bool Expand(Graph& g, int i, int attacker, bool lastPly, int* inconsistencies) {
+bool Expand(Graph& g, int i, int attacker, bool lastPly, bool plainPromotions,
+            OracleResult* r) {
+    int* inconsistencies = &r->inconsistencies;
     const Board b = Rebuild(g, i);
     const int side = g.nodes[i].side;
     const int depth = g.nodes[i].depth;
@@ -114,9 +116,10 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, int* inconsistencies) {
         }
         return false;
     }
-    const int n = side == attacker ? b.MakeChecks_copy(side, moves) : b.GenMoves(side, moves);
+    int n = side == attacker ? b.MakeChecks_copy(side, moves) : b.GenMoves(side, moves);
     if (side == attacker) {
         const int legal = PawnDropCheckLegal(b, attacker);
+        r->pawnDropMatesLeftOut += legal == 0;
         if (legal >= 0) {
             const int to = b.KingSquare(attacker ^ GOTE) + (attacker == SENTE ? +1 : -1);
             bool listed = false;
@@ -124,6 +127,12 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, int* inconsistencies) {
                 listed |= moves[k].IsDrop() && moves[k].to() == to && (moves[k].piece() & 0x0F) == FU;
             if (listed != (legal == 1)) ++*inconsistencies;
         }
+    }
+    if (!plainPromotions && side == attacker) {
+        int kept = 0;
+        for (int k = 0; k < n; ++k)
+            if (!moves[k].unpromote()) moves[kept++] = moves[k];
+        n = kept;
     }
     const int first = int(g.edgeTo.size());
     for (int k = 0; k < n; ++k) {
@@ -140,7 +149,8 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, int* inconsistencies) {
 
 }  // namespace
 
-OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies) {
+OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies,
+                            bool plainPromotions) {
     OracleResult r;
     Graph g;
     FindOrAdd(g, root, attacker, 0);
@@ -157,7 +167,7 @@ OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int 
             break;
         }
         const bool lastPly = maxPlies >= 0 && depth >= maxPlies;
-        if (!Expand(g, i, attacker, lastPly, &r.inconsistencies))
+        if (!Expand(g, i, attacker, lastPly, plainPromotions, &r))
             cutDepth = std::min(cutDepth, maxPlies + 1);
     }
     const int count = int(g.nodes.size());

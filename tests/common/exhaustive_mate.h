@@ -47,12 +47,19 @@ struct OracleResult {
     // legal move that leaves its own king attacked, a pawn drop misjudged as mate or not).
     // Anything but 0 means the generators, not the oracle, are to be looked at.
     int inconsistencies = 0;
+    // Attacker positions in the graph where the pawn drop in front of the king would mate
+    // and so is not a move.
+    int pawnDropMatesLeftOut = 0;
 };
 
 // Value of `root` with `attacker` to move. At most about `nodeLimit` positions are built
 // (one node's children may go past it); with maxPlies >= 0 no position deeper than that is
 // expanded, which is enough to find every mate of at most maxPlies exactly. The root must be
-// a legal problem: the defender's king on the board and not in check.
-OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies = -1);
+// a legal problem: the defender's king on the board and not in check. With
+// plainPromotions false the attacker does not play the non-promotions of pawn, bishop and
+// rook (the checks a solver may leave out until a pawn-drop mate is met): comparing the two
+// values shows where such a check is needed.
+OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies = -1,
+                            bool plainPromotions = true);
 
 #endif  // KAZANE_TESTS_COMMON_EXHAUSTIVE_MATE_H

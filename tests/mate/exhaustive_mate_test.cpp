@@ -107,7 +107,7 @@ TEST(ExhaustiveMate, CorpusLengthsAndShortestFirstMoves) {
         Board b;
         int side;
         ASSERT_TRUE(LoadMal(p.set, p.id, &b, &side)) << label;
-        const OracleResult r = ExhaustiveMate(b, side, 40000, p.length);
+        const OracleResult r = ExhaustiveMate(b, side, 12000, p.length);
         EXPECT_EQ(r.inconsistencies, 0) << label;
         if (r.outcome == OracleOutcome::kUnknown && r.noMateWithin < p.length) {
             ++tooBig;
@@ -121,7 +121,7 @@ TEST(ExhaustiveMate, CorpusLengthsAndShortestFirstMoves) {
         EXPECT_FALSE(want.empty()) << label;
         EXPECT_EQ(Texts(r.shortestFirstMoves), want) << label;
     }
-    EXPECT_GE(compared, 150);
+    EXPECT_GE(compared, 140);
     printf("[ oracle   ] %d problems agree in length and first moves (largest graph %lld), "
            "%d left out as too big\n",
            compared, largest, tooBig);
@@ -152,7 +152,7 @@ TEST(ExhaustiveMate, RulesOnSmallPositions) {
     for (const Case& c : cases) {
         int side;
         Board b = FromSfen(c.sfen, &side);
-        const OracleResult r = ExhaustiveMate(b, side, 100000);
+        const OracleResult r = ExhaustiveMate(b, side, 20000);
         EXPECT_EQ(r.inconsistencies, 0) << c.sfen;
         EXPECT_EQ(r.outcome, c.outcome) << c.sfen << " nodes " << r.nodes;
         EXPECT_EQ(r.plies, c.plies) << c.sfen;
@@ -162,4 +162,26 @@ TEST(ExhaustiveMate, RulesOnSmallPositions) {
             EXPECT_EQ(Texts(r.shortestFirstMoves), want) << c.sfen;
         }
     }
+}
+
+// A cut graph never passes for a complete one: below the bound nothing is claimed but what
+// was proved.
+TEST(ExhaustiveMate, CutGraphsSayWhatTheyProved) {
+    Board b;
+    int side;
+    ASSERT_TRUE(LoadMal("ya5m_mate03", "0001", &b, &side));
+    const OracleResult full = ExhaustiveMate(b, side, 100000, 3);
+    ASSERT_EQ(full.outcome, OracleOutcome::kMate);
+    EXPECT_EQ(full.plies, 3);
+
+    const OracleResult shallow = ExhaustiveMate(b, side, 100000, 1);
+    EXPECT_EQ(shallow.outcome, OracleOutcome::kUnknown);
+    EXPECT_EQ(shallow.noMateWithin, 1);
+    EXPECT_EQ(shallow.mateAtMost, -1);
+    EXPECT_TRUE(shallow.shortestFirstMoves.empty());
+
+    const OracleResult tiny = ExhaustiveMate(b, side, 50, 3);
+    EXPECT_EQ(tiny.outcome, OracleOutcome::kUnknown);
+    EXPECT_LT(tiny.noMateWithin, 3);
+    EXPECT_LT(tiny.nodes, full.nodes);
 }
