@@ -94,7 +94,7 @@ int PawnDropCheckLegal(const Board& b, int attacker) {
 // bound only a mated defender is marked (no moves); otherwise the node stays unexpanded and
 // false is returned. Counts contradictions between the rebuilt position and how it was
 // reached.
-bool Expand(Graph& g, int i, int attacker, bool lastPly, bool plainPromotions,
+bool Expand(Graph& g, int i, int attacker, bool lastPly, const OracleRules& rules,
             OracleResult* r) {
     int* inconsistencies = &r->inconsistencies;
     const Board b = Rebuild(g, i);
@@ -126,9 +126,10 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, bool plainPromotions,
             for (int k = 0; k < n; ++k)
                 listed |= moves[k].IsDrop() && moves[k].to() == to && (moves[k].piece() & 0x0F) == FU;
             if (listed != (legal == 1)) ++*inconsistencies;
+            if (legal == 0 && rules.pawnDropMate) moves[n++] = Te(to, 0, 0, attacker | FU, 0);
         }
     }
-    if (!plainPromotions && side == attacker) {
+    if (!rules.plainChecks && side == attacker) {
         int kept = 0;
         for (int k = 0; k < n; ++k)
             if (!moves[k].unpromote()) moves[kept++] = moves[k];
@@ -150,7 +151,7 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, bool plainPromotions,
 }  // namespace
 
 OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies,
-                            bool plainPromotions) {
+                            const OracleRules& rules) {
     OracleResult r;
     Graph g;
     FindOrAdd(g, root, attacker, 0);
@@ -167,7 +168,7 @@ OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int 
             break;
         }
         const bool lastPly = maxPlies >= 0 && depth >= maxPlies;
-        if (!Expand(g, i, attacker, lastPly, plainPromotions, &r))
+        if (!Expand(g, i, attacker, lastPly, rules, &r))
             cutDepth = std::min(cutDepth, maxPlies + 1);
     }
     const int count = int(g.nodes.size());

@@ -52,14 +52,22 @@ struct OracleResult {
     int pawnDropMatesLeftOut = 0;
 };
 
+// Variants of the attacker's moves. Comparing a variant's value with the game's shows a
+// position where the rule decides.
+struct OracleRules {
+    // false: the attacker does not play the non-promotions of pawn, bishop and rook (the
+    // checks a solver may leave out until a pawn-drop mate is met).
+    bool plainChecks = true;
+    // true: the pawn drop that mates is played as if it were legal.
+    bool pawnDropMate = false;
+};
+
 // Value of `root` with `attacker` to move. At most about `nodeLimit` positions are built
 // (one node's children may go past it); with maxPlies >= 0 no position deeper than that is
 // expanded, which is enough to find every mate of at most maxPlies exactly. The root must be
-// a legal problem: the defender's king on the board and not in check. With
-// plainPromotions false the attacker does not play the non-promotions of pawn, bishop and
-// rook (the checks a solver may leave out until a pawn-drop mate is met): comparing the two
-// values shows where such a check is needed.
+// a legal problem: the defender's king on the board and not in check. `rules` changes the
+// attacker's moves, only to find positions where a rule decides (the default is the game).
 OracleResult ExhaustiveMate(const Board& root, int attacker, int nodeLimit, int maxPlies = -1,
-                            bool plainPromotions = true);
+                            const OracleRules& rules = OracleRules());
 
 #endif  // KAZANE_TESTS_COMMON_EXHAUSTIVE_MATE_H

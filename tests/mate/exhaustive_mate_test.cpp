@@ -164,6 +164,29 @@ TEST(ExhaustiveMate, RulesOnSmallPositions) {
     }
 }
 
+// The rule variants: allowed, the refused pawn-drop mate mates at once; without plain checks
+// only the promoting pawn move and the gold are left.
+TEST(ExhaustiveMate, RuleVariantsShowWhereARuleDecides) {
+    int side;
+    Board refused = FromSfen("7nk/7n1/9/7N1/9/9/9/9/9 b P 1", &side);
+    OracleRules dropMate;
+    dropMate.pawnDropMate = true;
+    const OracleResult r = ExhaustiveMate(refused, side, 20000, -1, dropMate);
+    EXPECT_EQ(r.outcome, OracleOutcome::kMate);
+    EXPECT_EQ(r.plies, 1);
+    EXPECT_EQ(Texts(r.shortestFirstMoves), std::vector<std::string>{"12歩打　　"});
+    EXPECT_GT(ExhaustiveMate(refused, side, 20000).pawnDropMatesLeftOut, 0);
+
+    Board pushed = FromSfen("7nk/7n1/7GP/9/9/9/9/9/9 b - 1", &side);
+    OracleRules noPlain;
+    noPlain.plainChecks = false;
+    const OracleResult q = ExhaustiveMate(pushed, side, 20000, 1, noPlain);
+    EXPECT_EQ(q.outcome, OracleOutcome::kMate);
+    std::vector<std::string> want = {"12歩成(13)", "12金(23)　"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Texts(q.shortestFirstMoves), want);
+}
+
 // A cut graph never passes for a complete one: below the bound nothing is claimed but what
 // was proved.
 TEST(ExhaustiveMate, CutGraphsSayWhatTheyProved) {
