@@ -4,7 +4,7 @@
 //   mate_tests --gtest_also_run_disabled_tests --gtest_filter=NonmateData.*
 // and check the files in. KAZANE_NONMATE_OUT names another directory; KAZANE_NONMATE_NODES,
 // KAZANE_NONMATE_RANDOM, KAZANE_NONMATE_EVERY and KAZANE_NONMATE_CORPUS change the node
-// limit (30000), the random problems (12000), keep every n-th change, or (0) leave the
+// limit (30000), the random problems (40000), keep every n-th change, or (0) leave the
 // corpus out, for trying other settings.
 #include <gtest/gtest.h>
 
@@ -288,7 +288,7 @@ TEST(NonmateData, DISABLED_Regenerate) {
         Changes(s.set + "/" + s.id, d, &candidates);
     }
     const char* randomCount = getenv("KAZANE_NONMATE_RANDOM");
-    RandomPositions(randomCount ? atoi(randomCount) : 12000, &candidates);
+    RandomPositions(randomCount ? atoi(randomCount) : 40000, &candidates);
     // Legal ones only, with their boards built here: a bad diagram would end the process.
     std::vector<Candidate> legal;
     std::vector<Board> boards;
@@ -310,6 +310,7 @@ TEST(NonmateData, DISABLED_Regenerate) {
     // fast without plain pawn, bishop and rook checks.
     std::vector<std::string> notes(legal.size());
     std::vector<OracleResult> results(legal.size());
+    std::vector<int> boundedNodes(legal.size(), 0);  // a mate's graph up to its length
     std::atomic<size_t> next{0};
     auto work = [&]() {
         for (size_t i; (i = next++) < legal.size();) {
@@ -327,8 +328,9 @@ TEST(NonmateData, DISABLED_Regenerate) {
                         OracleOutcome::kMate)
                     n += ",mate-if-pawn-drop-mate-allowed";
             } else if (r.outcome == OracleOutcome::kMate) {
-                if (ExhaustiveMate(b, side, nodeLimit, r.plies).pawnDropMatesLeftOut > 0)
-                    n = "pawn-drop-mate";
+                const OracleResult bounded = ExhaustiveMate(b, side, nodeLimit, r.plies);
+                boundedNodes[i] = bounded.nodes;
+                if (bounded.pawnDropMatesLeftOut > 0) n = "pawn-drop-mate";
                 OracleRules noPlain;
                 noPlain.plainChecks = false;
                 // Proved: no mate of the full length without them.
@@ -382,7 +384,8 @@ TEST(NonmateData, DISABLED_Regenerate) {
             if (matesOf[c.source] >= perSource || matesOf[origin] >= 150) continue;
             ++matesOf[origin];
             ++matesOf[c.source];
-            line << r.plies << '\t' << UsiList(r.shortestFirstMoves) << '\t' << r.nodes << '\t'
+            line << r.plies << '\t' << UsiList(r.shortestFirstMoves) << '\t' << boundedNodes[i]
+                 << '\t'
                  << notes[i];
             mateLines.push_back(line.str());
         } else if (r.outcome == OracleOutcome::kUnknown) {
@@ -394,7 +397,8 @@ TEST(NonmateData, DISABLED_Regenerate) {
     std::ofstream nonmates(dir + "/positions.tsv"), mates(dir + "/mates.tsv");
     ASSERT_TRUE(nonmates && mates) << dir;
     nonmates << "# source\tchange\tsfen\tgraph nodes\tnotes\n";
-    mates << "# source\tchange\tsfen\tmate plies\tshortest first moves\tgraph nodes\tnotes\n";
+    mates << "# source\tchange\tsfen\tmate plies\tshortest first moves\tgraph nodes up to "
+             "the mate's length\tnotes\n";
     for (const std::string& l : nonmateLines) nonmates << l << '\n';
     for (const std::string& l : mateLines) mates << l << '\n';
     const int nNon = int(nonmateLines.size()), nMate = int(mateLines.size());
