@@ -13,11 +13,11 @@ constexpr int NOT_EXPANDED = -1;
 struct Node {
     Kyokumen key;  // the Board's key of the cells (hands and side are compared apart)
     Mochigoma handS, handG;
-    int side;        // to move
-    int depth;       // plies from the root along a shortest path (breadth-first order)
-    int next;        // next node of the same bucket, -1 = none
-    int firstEdge;   // into the edge arrays
-    int edgeCount;   // NOT_EXPANDED until its moves are listed
+    int side;       // to move
+    int depth;      // plies from the root along a shortest path (breadth-first order)
+    int next;       // next node of the same bucket, -1 = none
+    int firstEdge;  // into the edge arrays
+    int edgeCount;  // NOT_EXPANDED until its moves are listed
 };
 
 struct Graph {
@@ -124,7 +124,8 @@ bool Expand(Graph& g, int i, int attacker, bool lastPly, const OracleRules& rule
             const int to = b.KingSquare(attacker ^ GOTE) + (attacker == SENTE ? +1 : -1);
             bool listed = false;
             for (int k = 0; k < n; ++k)
-                listed |= moves[k].IsDrop() && moves[k].to() == to && (moves[k].piece() & 0x0F) == FU;
+                listed |=
+                    moves[k].IsDrop() && moves[k].to() == to && (moves[k].piece() & 0x0F) == FU;
             if (listed != (legal == 1)) ++*inconsistencies;
             if (legal == 0 && rules.pawnDropMate) moves[n++] = Te(to, 0, 0, attacker | FU, 0);
         }

@@ -38,14 +38,15 @@ struct OracleResult {
     // Edges of the graph (moves of expanded nodes).
     long long edges = 0;
     // Whatever the outcome: no mate of this many plies or fewer exists (-1: nothing proved;
-    // a large value after kNoMate).
+    // INT_MAX after kNoMate, plies - 1 after kMate).
     int noMateWithin = -1;
     // A mate of at most this many plies is proved to exist, -1 if none. Equal to `plies`
     // after kMate; after kUnknown it is an upper bound only.
     int mateAtMost = -1;
     // Rebuilt positions that contradicted the generators (a kept "check" that is none, a
-    // legal move that leaves its own king attacked, a pawn drop misjudged as mate or not).
-    // Anything but 0 means the generators, not the oracle, are to be looked at.
+    // legal move that leaves its own king attacked, a pawn drop misjudged as mate or not),
+    // or a root with the defender already in check. Anything but 0 means the generators or
+    // the root, not the oracle, are to be looked at.
     int inconsistencies = 0;
     // Attacker positions in the graph where the pawn drop in front of the king would mate
     // and so is not a move.

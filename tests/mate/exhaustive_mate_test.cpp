@@ -1,5 +1,7 @@
 // The exhaustive mate reference (tests/common) against problems whose lengths and shortest
 // first moves were listed by others, and on small positions whose values are plain.
+#include "exhaustive_mate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "board/shogi.h"
-#include "exhaustive_mate.h"
 #include "problem/reader.h"
 #include "sfen.h"
 
@@ -69,8 +70,8 @@ std::map<std::string, std::vector<std::string>> LoadAnswers(const std::string& s
 }
 
 bool LoadMal(const std::string& set, const std::string& id, Board* board, int* side) {
-    FILE* f = fopen((std::string(KAZANE_TEST_DATA) + "/corpus/" + set + "/" + id + ".mal").c_str(),
-                    "rb");
+    FILE* f =
+        fopen((std::string(KAZANE_TEST_DATA) + "/corpus/" + set + "/" + id + ".mal").c_str(), "rb");
     if (f == nullptr) return false;
     unsigned char cells[81];
     int hands[24];
@@ -122,9 +123,10 @@ TEST(ExhaustiveMate, CorpusLengthsAndShortestFirstMoves) {
         EXPECT_EQ(Texts(r.shortestFirstMoves), want) << label;
     }
     EXPECT_GE(compared, 140);
-    printf("[ oracle   ] %d problems agree in length and first moves (largest graph %lld), "
-           "%d left out as too big\n",
-           compared, largest, tooBig);
+    printf(
+        "[ oracle   ] %d problems agree in length and first moves (largest graph %lld), "
+        "%d left out as too big\n",
+        compared, largest, tooBig);
 }
 
 // Small positions whose values are plain, including the rules that are easy to get wrong.
@@ -146,7 +148,9 @@ TEST(ExhaustiveMate, RulesOnSmallPositions) {
         {"7nk/7n1/9/7N1/9/9/9/9/9 b P 1", OracleOutcome::kNoMate, -1, {}},
         // The same mate by a pawn moved there is legal, promoted or not (and the gold mates
         // there too).
-        {"7nk/7n1/7GP/9/9/9/9/9/9 b - 1", OracleOutcome::kMate, 1,
+        {"7nk/7n1/7GP/9/9/9/9/9/9 b - 1",
+         OracleOutcome::kMate,
+         1,
          {"12歩(13)　", "12歩成(13)", "12金(23)　"}},
     };
     for (const Case& c : cases) {

@@ -36,7 +36,9 @@ struct Diagram {
     int side;                 // to move: the attacker
 };
 
-int Index(int file, int rank) { return (rank - 1) * 9 + (9 - file); }
+int Index(int file, int rank) {
+    return (rank - 1) * 9 + (9 - file);
+}
 
 std::string SquareName(int file, int rank) {
     return std::string(1, char('0' + file)) + char('a' + rank - 1);
@@ -94,7 +96,9 @@ void CountPieces(const Diagram& d, int counts[8]) {
 }
 
 // Rank counted from the far end for `side` (1 = its last rank).
-int FarRank(int side, int rank) { return side == SENTE ? rank : 10 - rank; }
+int FarRank(int side, int rank) {
+    return side == SENTE ? rank : 10 - rank;
+}
 
 // A legal problem: piece limits kept, the defender's king present and not in check, no two
 // unpromoted pawns of a side on a file, no piece that could never move again.
@@ -161,9 +165,10 @@ void Changes(const std::string& source, const Diagram& base, std::vector<Candida
         for (int rank = 1; rank <= 9; ++rank) {
             const int code = base.cells[Index(file, rank)];
             if (code == 0 || (code & 16) != attacker || (code & 15) == OU) continue;
-            Candidate c{source, "remove " + SquareName(file, rank) + " " +
-                                    ((code & 8) ? "+" : "") + Letter(code),
-                        base};
+            Candidate c{
+                source,
+                "remove " + SquareName(file, rank) + " " + ((code & 8) ? "+" : "") + Letter(code),
+                base};
             c.d.cells[Index(file, rank)] = 0;
             out->push_back(c);
             // The same piece given to the defender, as when every other piece is the
@@ -255,7 +260,8 @@ std::vector<Source> LoadSources(const std::vector<std::string>& sets, int maxLen
         std::getline(fields, id, '\t');
         std::getline(fields, sfen, '\t');
         std::getline(fields, length, '\t');
-        if (std::find(sets.begin(), sets.end(), set) != sets.end() && std::stoi(length) <= maxLength)
+        if (std::find(sets.begin(), sets.end(), set) != sets.end() &&
+            std::stoi(length) <= maxLength)
             out.push_back({set, id, std::stoi(length)});
     }
     return out;
@@ -385,8 +391,7 @@ TEST(NonmateData, DISABLED_Regenerate) {
             ++matesOf[origin];
             ++matesOf[c.source];
             line << r.plies << '\t' << UsiList(r.shortestFirstMoves) << '\t' << boundedNodes[i]
-                 << '\t'
-                 << notes[i];
+                 << '\t' << notes[i];
             mateLines.push_back(line.str());
         } else if (r.outcome == OracleOutcome::kUnknown) {
             ++unknown;

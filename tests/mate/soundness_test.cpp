@@ -130,8 +130,7 @@ TEST(Soundness, MateIsNeverCalledNoMate) {
             Te answer(0);
             const int r = solver.solve(p, &answer);
             EXPECT_NE(r, FUTSUMI) << solver.name << " calls no mate (mate in " << row.plies
-                                  << "): " << row.source << " (" << row.change << ") "
-                                  << row.sfen;
+                                  << "): " << row.source << " (" << row.change << ") " << row.sfen;
             if (r == TSUMI) {
                 ++proved;
                 EXPECT_TRUE(IsCheck(p, answer)) << solver.name << " names no check: " << row.sfen;
