@@ -23,6 +23,7 @@
 #include "board/shogi.h"
 #include "exhaustive_mate.h"
 #include "problem/reader.h"
+#include "sfen.h"
 
 namespace {
 
@@ -236,6 +237,12 @@ void RandomPositions(int count, std::vector<Candidate>* out) {
         // Every other one sparse: a lone piece or two against a bare king roam the board
         // without mating, the larger graphs of the file.
         const int dense = n & 1;
+        // Every fourth a bishop or rook and a pawn in hand as well: where a plain move can
+        // be needed to keep a later pawn drop from being mate.
+        if (n % 4 == 3) {
+            place(next(2) ? KA : HI, 4);
+            ++c.d.hands[FU];
+        }
         for (int k = dense + next(4); k > 0; --k) place(GOTE | defenderKinds[next(7)], 1);
         for (int k = 1 + dense + next(3); k > 0; --k) place(attackerKinds[next(14)], 3);
         for (int k = dense + next(3 - dense); k > 0; --k) ++c.d.hands[handKinds[next(8)]];
@@ -292,6 +299,16 @@ TEST(NonmateData, DISABLED_Regenerate) {
         fclose(f);
         ASSERT_GE(d.side, 0) << s.id;
         Changes(s.set + "/" + s.id, d, &candidates);
+    }
+    // Made by hand where a rule decides: the pawn-drop mate is the only mate.
+    static const char* const crafted[] = {
+        "7nk/7n1/9/7N1/9/9/9/9/9 b P 1",
+        "3nkn3/3p1p3/4S4/9/9/9/9/9/9 b P 1",
+    };
+    for (size_t i = 0; i < sizeof(crafted) / sizeof(crafted[0]); ++i) {
+        Candidate c{"crafted/" + std::to_string(i), "none", Diagram{}};
+        ASSERT_TRUE(SfenToDiagram(crafted[i], c.d.cells, c.d.hands, &c.d.side)) << crafted[i];
+        candidates.push_back(c);
     }
     const char* randomCount = getenv("KAZANE_NONMATE_RANDOM");
     RandomPositions(randomCount ? atoi(randomCount) : 40000, &candidates);
@@ -374,8 +391,10 @@ TEST(NonmateData, DISABLED_Regenerate) {
         inconsistent += r.inconsistencies != 0;
         if (r.inconsistencies != 0) continue;
         const int perSource = notes[i].empty() ? 2 : 4;
-        // At most 150 of each kind from the corpus and 150 from the random problems.
-        const std::string origin = c.source.compare(0, 7, "random/") == 0 ? "*random" : "*corpus";
+        // At most 150 of each kind from the corpus, the random and the crafted problems.
+        const std::string group = c.source.substr(0, c.source.find('/'));
+        const std::string origin =
+            group == "random" || group == "crafted" ? "*" + group : std::string("*corpus");
         std::ostringstream line;
         line << c.source << '\t' << c.change << '\t' << ToSfen(c.d) << '\t';
         if (r.outcome == OracleOutcome::kNoMate) {
