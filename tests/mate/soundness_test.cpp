@@ -16,6 +16,7 @@
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "mate/mate.h"
+#include "mate/mate_solver.h"
 #include "sfen.h"
 
 namespace {
@@ -47,6 +48,18 @@ int SolveId(Position& p, Te* answer) {
     return r;
 }
 
+// The hard-problem solver with its shortest-mate search: no repetition, bound or table rule
+// may turn a non-mate into a mate or the reverse, and a mate's length must be the exact one.
+MateOutcome hardOutcome;
+int SolveHard(Position& p, Te* answer) {
+    if (MateTableMebibytes() == 0 && !MateTableResize(32)) return 0;
+    MateLimits limits;
+    limits.maxNodes = 200000;
+    SolveMate(p.board, p.side, limits, nullptr, nullptr, &hardOutcome);
+    if (hardOutcome.result == TSUMI) *answer = hardOutcome.line[0];
+    return hardOutcome.result;
+}
+
 // Every solver under test; another one is one more function and one more row.
 struct Solver {
     const char* name;
@@ -55,6 +68,7 @@ struct Solver {
 const Solver kSolvers[] = {
     {"df-pn", SolveDfpn},
     {"ID", SolveId},
+    {"-D6", SolveHard},
 };
 
 struct Row {
@@ -134,6 +148,9 @@ TEST(Soundness, MateIsNeverCalledNoMate) {
             if (r == TSUMI) {
                 ++proved;
                 EXPECT_TRUE(IsCheck(p, answer)) << solver.name << " names no check: " << row.sfen;
+                // The reference's length is exact: a length called shortest must be it.
+                if (solver.solve == SolveHard && hardOutcome.provenShortest)
+                    EXPECT_EQ(hardOutcome.length, row.plies) << "-D6 shortest: " << row.sfen;
             }
         }
         printf("[ sound    ] %s: %d of %zu mates proved, none called no mate\n", solver.name,
