@@ -205,11 +205,14 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
 void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
                         int bound) {
     MateEntry* bucket = BucketOf(key);
+    // One open entry per hand, of the latest bound: a search for shorter and shorter mates
+    // would otherwise fill the bucket with one position.
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
-            e.dn != 0 && e.length == bound) {
-            e.pn = pn, e.dn = dn, e.work = work;
+            e.dn != 0) {
+            e.work = e.length == bound ? work : std::max(e.work, work);
+            e.pn = pn, e.dn = dn, e.length = uint16_t(bound);
             return;
         }
     }
