@@ -219,7 +219,9 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
             out->line[0] = root.best;
             out->length = 1;  // only the first move is proved
         }
-        int plies = out->length > 1 ? out->length : root.length;
+        // The proof's own bound on the mate, not the line's length: the line follows one
+        // defender reply of several with equal stored bounds, and may end sooner.
+        int plies = root.length;
         MateSearchKnownLength(plies);
         bool exact = false;
         if (limits.shortest) {
