@@ -120,7 +120,7 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
     printf '%-44s %s\n' "-D2, $(wc -l < "$work/id.lst") problems (mate 5-9)" "$(stats id -D2)"
     printf '%-44s %s\n' "-D6, the df-pn problems, -H 256" "$(stats dfpn -D6 -H 256)"
     printf '%-44s %s s wall\n' "batch: 1000 short problems, one kazane run" "$(repeat wall short)"
-    printf '%-44s %s s wall\n' "batch: the same with -D6 -H 256" "$(repeat wall short -D6 -H 256)"
+    printf '%-44s %s s wall\n' "batch: the same with -D6 -F -H 256" "$(repeat wall short -D6 -F -H 256)"
     if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
         n=$(wc -l < "$work/classic25.lst")
         printf '%-44s %s\n' "df-pn, $n classics <= 25 plies, -s 10" "$(group classic25 -s 10)"
