@@ -73,6 +73,15 @@ bool ParseJobCount(const char* value) {
     return true;
 }
 
+// The value of the option at argv[*i]: attached to it (-s30) or the next argument (-s 30),
+// which is then consumed. Null when there is none.
+const char* OptionValue(int argc, char** argv, int* i) {
+    const char* attached = argv[*i] + 2;
+    if (*attached) return attached;
+    if (*i + 1 >= argc) return nullptr;
+    return argv[++*i];
+}
+
 }  // namespace
 
 void PrintUsage() {
@@ -121,11 +130,8 @@ Command ParseOptions(int argc, char** argv) {
                 solverSelector = *attached ? ToInt(attached) : 1;
                 continue;
             case 'H': {
-                const char* value = attached;
-                if (!*attached) {
-                    if (!hasNext) break;
-                    value = argv[++i];
-                }
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
                 char* end;
                 const long n = strtol(value, &end, 10);
                 if (end == value || *end != 0 || n < 1) break;
@@ -138,22 +144,16 @@ Command ParseOptions(int argc, char** argv) {
                 (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
                 continue;
             case 'p': {
-                const char* value = attached;
-                if (!*attached) {
-                    if (!hasNext) break;
-                    value = argv[++i];
-                }
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
                 if (!*value) break;
                 recordDirectory = value;
                 continue;
             }
             case 'L':
             case 's': {
-                const char* value = attached;
-                if (!*attached) {
-                    if (!hasNext) break;
-                    value = argv[++i];
-                }
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
                 int n = ToInt(value);
                 if (arg[1] == 'L')
                     orientationCount = n < 1 || n > 4 ? 1 : n;
@@ -171,11 +171,8 @@ Command ParseOptions(int argc, char** argv) {
                 fprintf(stderr, "未実装\n");
                 return exitCommand;
             case 'j': {
-                const char* value = attached;
-                if (!*attached) {
-                    if (!hasNext) break;
-                    value = argv[++i];
-                }
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
                 if (!ParseJobCount(value)) return exitCommand;
                 continue;
             }
