@@ -13,6 +13,10 @@ namespace {
 constexpr int MAX_PLY = MATE_LINE_MAX;
 constexpr int CHILD_STACK = 1 << 19;  // children of every node on the path
 constexpr int PATH_BUCKETS = 1 << 13;
+// A node looks all its children up again every few rounds only: in between, the child just
+// searched brings its own numbers back, and what transpositions taught the table about the
+// others waits a little. A quarter of the lookups, for about the same number of nodes.
+constexpr int REFRESH_EVERY = 4;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
@@ -366,8 +370,8 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     PushPath(mix);
 
     uint32_t pn = 0, dn = 0;
-    for (;;) {
-        Refresh<OR>(c, n, ply + 1, childDepth);
+    for (int round = 0;; ++round) {
+        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
         uint32_t bestNumber = PN_INF, second = PN_INF;

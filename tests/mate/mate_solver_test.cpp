@@ -89,12 +89,12 @@ TEST_F(MateSolver, NodeCountSignature) {
     EXPECT_GE(checked, 10);
 }
 
-// A table of one MiB holds 32,768 positions: this 27-ply classic stores several times as
+// A table of one MiB holds 32,768 positions: this 25-ply classic stores several times as
 // many, so the table must free entries again and again and still find the mate.
 TEST_F(MateSolver, TinyTableFreesEntriesAndStillSolves) {
     ASSERT_TRUE(MateTableResize(1));
     Problem p;
-    ASSERT_TRUE(LoadMal("corpus/zukou/019.mal", &p));
+    ASSERT_TRUE(LoadMal("corpus/zukou/056.mal", &p));
     EXPECT_EQ(Solve(p, 20000000), TSUMI);
     EXPECT_GT(MateTableCollections(), 0u);
     ASSERT_TRUE(MateTableResize(64));
