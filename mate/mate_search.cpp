@@ -245,7 +245,6 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
 template <bool OR>
 inline bool Waiting(const Child* c, int i) {
     const Te m = c[i].move;
-    (void)i;
     if (OR) return c[i].twin >= 0 && !c[c[i].twin].solved && !s.pawnDropSeen;
     if (!m.IsDrop()) return false;
     const int to = m.to();
