@@ -2,6 +2,7 @@
 // mate, and the mating line read back.
 #include "mate_solver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -38,12 +39,21 @@ struct Solve {
     uint64_t nodes;
 };
 
-// A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0.
-int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root) {
-    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, *v.limits, v.progress,
-                  v.context, v.startClock, root);
+// A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0. `nodes`
+// caps this search below the solve's own limit (0: no cap of its own).
+int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint64_t nodes = 0) {
+    MateLimits limits = *v.limits;
+    if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
+    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, limits, v.progress, v.context,
+                  v.startClock, root);
     v.nodes += root->nodes;
     return root->result;
+}
+
+// Whether the solve's own limits are spent: its deadline or its stop.
+bool OutOfTime(const Solve& v) {
+    if (v.limits->stop != nullptr && v.limits->stop->load(std::memory_order_relaxed)) return true;
+    return v.limits->deadline > 0 && MilliClock() >= v.limits->deadline;
 }
 
 // What the table holds for the position on the board: a proof within `bound`, with its move
@@ -225,22 +235,40 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
         MateSearchKnownLength(plies);
         bool exact = false;
         if (limits.shortest) {
-            // A shorter mate, until none is left within two plies less.
+            // Down from the proof: a shorter mate, until none is left within two plies less,
+            // while each step comes cheap. A loose bound can lose a search in long lines that
+            // a tight one never enters.
+            const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, 50000);
+            bool stalled = false;
             for (;;) {
                 if (plies <= 1) {
                     exact = true;
                     break;
                 }
                 MateSearchRoot shorter;
-                const int r = Search(v, true, plies - 2, &shorter);
+                const int r = Search(v, true, plies - 2, &shorter, step);
                 if (r == TSUMI && shorter.length <= plies - 2) {
                     plies = shorter.length;
                     MateSearchKnownLength(plies);
                 } else {
                     exact = r == FUTSUMI;
+                    stalled = r == 0;
                     break;
                 }
             }
+            // Then up from one ply: the first bound that holds a mate gives the shortest.
+            for (int bound = 1; stalled && !OutOfTime(v) && bound < plies; bound += 2) {
+                MateSearchRoot tight;
+                const int r = Search(v, true, bound, &tight);
+                if (r == FUTSUMI) continue;
+                if (r == TSUMI) {
+                    plies = tight.length;
+                    MateSearchKnownLength(plies);
+                    exact = true;
+                }
+                stalled = false;
+            }
+            if (stalled && !OutOfTime(v)) exact = true;  // no mate below the one known
             static Te line[MATE_LINE_MAX];
             if (exact && ShortestLine(v, plies, line)) {
                 memcpy(out->line, line, sizeof(Te) * plies);
