@@ -124,13 +124,13 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
     if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
         n=$(wc -l < "$work/classic25.lst")
         printf '%-44s %s\n' "df-pn, $n classics <= 25 plies, -s 10" "$(group classic25 -s 10)"
-        printf '%-44s %s\n' "-D6, the same, -s 10 -H 256" "$(group classic25 -D6 -s 10 -H 256)"
+        printf '%-44s %s\n' "-D6 -F, the same, -s 10 -H 256" "$(group classic25 -D6 -F -s 10 -H 256)"
         n=$(wc -l < "$work/mate11.lst")
         printf '%-44s %s\n' "df-pn, $n of ya5m_mate11, -s 10" "$(group mate11 -s 10)"
         printf '%-44s %s\n' "-D6 -F, the same, -s 10 -H 256" "$(group mate11 -D6 -F -s 10 -H 256)"
         n=$(wc -l < "$work/classics.lst")
         printf '%-44s %s\n' "df-pn, all $n classics, -s 30" "$(group classics -s 30)"
-        printf '%-44s %s\n' "-D6, the same, -s 30 -H 1024" "$(group classics -D6 -s 30 -H 1024)"
+        printf '%-44s %s\n' "-D6 -F, the same, -s 30 -H 1024" "$(group classics -D6 -F -s 30 -H 1024)"
     fi
 } | tee "$out"
 echo "saved to $out" >&2
