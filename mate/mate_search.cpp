@@ -13,10 +13,10 @@ namespace {
 constexpr int MAX_PLY = MATE_LINE_MAX;
 constexpr int CHILD_STACK = 1 << 19;  // children of every node on the path
 constexpr int PATH_BUCKETS = 1 << 13;
-// A node looks all its children up again every few rounds only: in between, the child just
+// A node looks all its children up again every eighth round only: in between, the child just
 // searched brings its own numbers back, and what transpositions taught the table about the
-// others waits a little. A quarter of the lookups, for about the same number of nodes.
-constexpr int REFRESH_EVERY = 4;
+// others waits a little. An eighth of the lookups, for about the same number of nodes.
+constexpr int REFRESH_EVERY = 8;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
