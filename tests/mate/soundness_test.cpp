@@ -149,8 +149,9 @@ TEST(Soundness, MateIsNeverCalledNoMate) {
                 ++proved;
                 EXPECT_TRUE(IsCheck(p, answer)) << solver.name << " names no check: " << row.sfen;
                 // The reference's length is exact: a length called shortest must be it.
-                if (solver.solve == SolveHard && hardOutcome.provenShortest)
+                if (solver.solve == SolveHard && hardOutcome.provenShortest) {
                     EXPECT_EQ(hardOutcome.length, row.plies) << "-D6 shortest: " << row.sfen;
+                }
             }
         }
         printf("[ sound    ] %s: %d of %zu mates proved, none called no mate\n", solver.name,
