@@ -17,6 +17,7 @@
 #include "mate/dfpn_hash.h"
 #include "mate/mate.h"
 #include "problem/reader.h"
+#include "corpus_tsv.h"
 #include "sfen.h"
 
 namespace {
@@ -499,60 +500,20 @@ TEST(MateDFPN, ClearedTablesAndCountersMakeSolvesRepeatable) {
 // Real problems
 // ---------------------------------------------------------------------------
 
-namespace {
-
-struct CorpusProblem {
-    std::string set, file;
-    int length;  // plies of the listed mate
-};
-
-std::vector<CorpusProblem> LoadCorpus(const std::vector<std::string>& sets) {
-    std::vector<CorpusProblem> problems;
-    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
-    std::string line;
-    while (std::getline(tsv, line)) {
-        std::istringstream fields(line);
-        std::string set, id, sfen, length;
-        std::getline(fields, set, '\t');
-        std::getline(fields, id, '\t');
-        std::getline(fields, sfen, '\t');
-        std::getline(fields, length, '\t');
-        for (const std::string& s : sets)
-            if (s == set) problems.push_back({set, id + ".mal", std::stoi(length)});
-    }
-    return problems;
-}
-
-// answers.txt: name, then the accepted ten-byte first moves, tab-separated.
-std::map<std::string, std::vector<std::string>> LoadAnswers(const std::string& set) {
-    std::map<std::string, std::vector<std::string>> answers;
-    std::ifstream file(CorpusPath(set, "answers.txt"), std::ios::binary);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream fields(line);
-        std::string name, move;
-        std::getline(fields, name, '\t');
-        while (std::getline(fields, move, '\t')) answers[name].push_back(move);
-    }
-    return answers;
-}
-
-}  // namespace
-
 TEST(MateDFPN, CorpusAnswersReallyMate) {
     const std::vector<std::string> sets = {"gts",         "yo_jissen",   "ya5m_mate03",
                                            "ya5m_mate05", "ya5m_mate07", "nshogi_mate01"};
-    const std::vector<CorpusProblem> problems = LoadCorpus(sets);
+    const std::vector<CorpusEntry> problems = CorpusEntriesOf(sets, 99);
     ASSERT_EQ(problems.size(), 180u);
     std::map<std::string, std::map<std::string, std::vector<std::string>>> answers;
-    for (const std::string& set : sets) answers[set] = LoadAnswers(set);
+    for (const std::string& set : sets) answers[set] = LoadCorpusAnswers(set);
 
     int notListed = 0, longer = 0;
-    for (const CorpusProblem& problem : problems) {
-        const std::string label = problem.set + "/" + problem.file;
+    for (const CorpusEntry& problem : problems) {
+        const std::string file = problem.id + ".mal";
+        const std::string label = problem.set + "/" + file;
         Position p;
-        ASSERT_TRUE(FromMal(CorpusPath(problem.set, problem.file), &p)) << label;
+        ASSERT_TRUE(FromMal(CorpusPath(problem.set, file), &p)) << label;
         const Snapshot before(p.board);
         Solve s = RunSolve(p, 1500000);
         EXPECT_TRUE(Snapshot(p.board) == before) << label;
@@ -564,7 +525,7 @@ TEST(MateDFPN, CorpusAnswersReallyMate) {
         EXPECT_GE(after, 0) << label << " " << MoveText(s.answer) << " does not mate within "
                             << problem.length + slack << " plies";
         if (after + 1 > problem.length) ++longer;
-        const std::vector<std::string>& listed = answers[problem.set][problem.file];
+        const std::vector<std::string>& listed = answers[problem.set][file];
         ASSERT_FALSE(listed.empty()) << label;
         bool found = false;
         for (const std::string& move : listed) found |= move == MoveText(s.answer);

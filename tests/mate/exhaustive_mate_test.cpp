@@ -14,6 +14,7 @@
 
 #include "board/shogi.h"
 #include "problem/reader.h"
+#include "corpus_tsv.h"
 #include "sfen.h"
 
 namespace {
@@ -29,44 +30,6 @@ Board FromSfen(const char* sfen, int* side) {
     int hands[24];
     EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, side)) << sfen;
     return Board(cells, hands);
-}
-
-struct Listed {
-    std::string set, id;
-    int length;
-};
-
-std::vector<Listed> LoadListed(const std::vector<std::string>& sets, int maxLength) {
-    std::vector<Listed> out;
-    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
-    std::string line;
-    while (std::getline(tsv, line)) {
-        std::istringstream fields(line);
-        std::string set, id, sfen, length;
-        std::getline(fields, set, '\t');
-        std::getline(fields, id, '\t');
-        std::getline(fields, sfen, '\t');
-        std::getline(fields, length, '\t');
-        if (std::find(sets.begin(), sets.end(), set) == sets.end()) continue;
-        if (std::stoi(length) <= maxLength) out.push_back({set, id, std::stoi(length)});
-    }
-    return out;
-}
-
-std::map<std::string, std::vector<std::string>> LoadAnswers(const std::string& set) {
-    std::map<std::string, std::vector<std::string>> answers;
-    std::ifstream file(std::string(KAZANE_TEST_DATA) + "/corpus/" + set + "/answers.txt",
-                       std::ios::binary);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream fields(line);
-        std::string name, move;
-        std::getline(fields, name, '\t');
-        while (std::getline(fields, move, '\t')) answers[name].push_back(move);
-        std::sort(answers[name].begin(), answers[name].end());
-    }
-    return answers;
 }
 
 bool LoadMal(const std::string& set, const std::string& id, Board* board, int* side) {
@@ -98,12 +61,15 @@ TEST(ExhaustiveMate, CorpusLengthsAndShortestFirstMoves) {
     const std::vector<std::string> sets = {"nshogi_mate01", "yo_jissen",   "gts",
                                            "ya5m_mate03",   "ya5m_mate05", "ya5m_mate07"};
     std::map<std::string, std::map<std::string, std::vector<std::string>>> answers;
-    for (const std::string& set : sets) answers[set] = LoadAnswers(set);
-    const std::vector<Listed> listed = LoadListed(sets, 7);
+    for (const std::string& set : sets) {
+        answers[set] = LoadCorpusAnswers(set);
+        for (auto& entry : answers[set]) std::sort(entry.second.begin(), entry.second.end());
+    }
+    const std::vector<CorpusEntry> listed = CorpusEntriesOf(sets, 7);
     ASSERT_EQ(listed.size(), 180u);
     int compared = 0, tooBig = 0;
     long long largest = 0;
-    for (const Listed& p : listed) {
+    for (const CorpusEntry& p : listed) {
         const std::string label = p.set + "/" + p.id;
         Board b;
         int side;

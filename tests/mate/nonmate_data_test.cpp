@@ -23,6 +23,7 @@
 #include "board/shogi.h"
 #include "exhaustive_mate.h"
 #include "problem/reader.h"
+#include "corpus_tsv.h"
 #include "sfen.h"
 
 namespace {
@@ -251,29 +252,6 @@ void RandomPositions(int count, std::vector<Candidate>* out) {
     }
 }
 
-struct Source {
-    std::string set, id;
-    int length;
-};
-
-std::vector<Source> LoadSources(const std::vector<std::string>& sets, int maxLength) {
-    std::vector<Source> out;
-    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
-    std::string line;
-    while (std::getline(tsv, line)) {
-        std::istringstream fields(line);
-        std::string set, id, sfen, length;
-        std::getline(fields, set, '\t');
-        std::getline(fields, id, '\t');
-        std::getline(fields, sfen, '\t');
-        std::getline(fields, length, '\t');
-        if (std::find(sets.begin(), sets.end(), set) != sets.end() &&
-            std::stoi(length) <= maxLength)
-            out.push_back({set, id, std::stoi(length)});
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(NonmateData, DISABLED_Regenerate) {
@@ -285,8 +263,8 @@ TEST(NonmateData, DISABLED_Regenerate) {
     std::vector<Candidate> candidates;
     // KAZANE_NONMATE_CORPUS=0 leaves the corpus changes out (to try the random ones alone).
     const char* corpus = getenv("KAZANE_NONMATE_CORPUS");
-    for (const Source& s :
-         LoadSources({"gts", "nshogi_mate01", "yo_jissen", "ya5m_mate03", "ya5m_mate05",
+    for (const CorpusEntry& s :
+         CorpusEntriesOf({"gts", "nshogi_mate01", "yo_jissen", "ya5m_mate03", "ya5m_mate05",
                       "ya5m_mate07", "ya5m_mate09", "ya5m_mate11", "musou", "zukou"},
                      99)) {
         if (corpus && atoi(corpus) == 0) break;

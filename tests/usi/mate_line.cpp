@@ -7,39 +7,6 @@
 #include "sfen.h"
 #include "usi/position.h"
 
-std::vector<std::string> SplitWords(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    std::string w;
-    while (in >> w) words.push_back(w);
-    return words;
-}
-
-std::vector<CorpusEntry> LoadCorpusTsv() {
-    std::vector<CorpusEntry> entries;
-    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
-    std::string row;
-    while (std::getline(tsv, row)) {
-        std::istringstream fields(row);
-        CorpusEntry e;
-        std::string length, line;
-        std::getline(fields, e.set, '\t');
-        std::getline(fields, e.id, '\t');
-        std::getline(fields, e.sfen, '\t');
-        std::getline(fields, length, '\t');
-        std::getline(fields, line, '\t');
-        e.length = std::stoi(length);
-        e.line = SplitWords(line);
-        entries.push_back(e);
-    }
-    return entries;
-}
-
-bool IsMachineMadeSet(const std::string& set) {
-    return set.compare(0, 5, "ya5m_") == 0 || set == "nshogi_mate01" || set == "gts" ||
-           set == "yo_jissen";
-}
-
 bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, std::string* why,
                bool dropsLeft) {
     unsigned char cells[81];

@@ -5,18 +5,7 @@
 #include <string>
 #include <vector>
 
-struct CorpusEntry {
-    std::string set, id, sfen;
-    int length;                     // plies of the listed mate
-    std::vector<std::string> line;  // the listed solution in USI moves
-};
-
-// Every line of tests/data/corpus/problems.tsv.
-std::vector<CorpusEntry> LoadCorpusTsv();
-// The sets whose solutions a program made: their listed lengths are the shortest.
-bool IsMachineMadeSet(const std::string& set);
-
-std::vector<std::string> SplitWords(const std::string& text);
+#include "corpus_tsv.h"
 
 // Whether `moves` played from the SFEN position mates: every move legal, every move of the
 // side to move at the start a check, and at the end the other side in check without a legal
