@@ -9,6 +9,7 @@
 
 #include "board/shogi.h"
 #include "board/usi_move.h"
+#include "corpus_tsv.h"
 #include "sfen.h"
 
 struct CorpusLine {
@@ -45,11 +46,6 @@ inline CorpusLine ReadCorpusLine(const std::string& sfen, const std::string& usi
     }
     c.ok = true;
     return c;
-}
-
-// The machine-made sets, whose lines are mates under plain rules.
-inline bool IsMachineMadeSet(const std::string& set) {
-    return set != "zukou" && set != "musou";
 }
 
 #endif

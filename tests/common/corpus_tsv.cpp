@@ -27,6 +27,7 @@ std::vector<CorpusEntry> LoadCorpusTsv() {
         std::getline(fields, line, '\t');
         e.length = std::stoi(length);
         e.line = SplitWords(line);
+        e.solution = line;
         entries.push_back(e);
     }
     return entries;

@@ -11,6 +11,7 @@ struct CorpusEntry {
     std::string set, id, sfen;
     int length;                     // plies of the listed mate
     std::vector<std::string> line;  // the listed solution in USI moves
+    std::string solution;           // the same as written, one line
 };
 
 // Every line of tests/data/corpus/problems.tsv.

@@ -93,16 +93,8 @@ struct CorpusProblem {
 std::vector<CorpusProblem> FirstProblems(const std::vector<std::string>& sets, int count) {
     std::vector<CorpusProblem> problems;
     std::map<std::string, int> taken;
-    std::ifstream in(CORPUS + "problems.tsv");
-    for (std::string row; std::getline(in, row);) {
-        std::vector<std::string> f;
-        std::stringstream ss(row);
-        for (std::string field; std::getline(ss, field, '\t');) f.push_back(field);
-        if (f.size() < 5) continue;
-        bool wanted = false;
-        for (const auto& s : sets) wanted = wanted || s == f[0];
-        if (wanted && taken[f[0]]++ < count) problems.push_back({f[0], f[1], std::stoi(f[3])});
-    }
+    for (const CorpusEntry& e : CorpusEntriesOf(sets, MATE_LINE_MAX))
+        if (taken[e.set]++ < count) problems.push_back({e.set, e.id, e.length});
     return problems;
 }
 
@@ -389,13 +381,8 @@ struct OwnPieceKeys {
 };
 
 CorpusLine Ya5mMate07First() {
-    std::ifstream in(CORPUS + "problems.tsv");
-    for (std::string row; std::getline(in, row);) {
-        std::vector<std::string> f;
-        std::stringstream ss(row);
-        for (std::string field; std::getline(ss, field, '\t');) f.push_back(field);
-        if (f.size() >= 5 && f[0] == "ya5m_mate07") return ReadCorpusLine(f[2], f[4]);
-    }
+    for (const CorpusEntry& e : LoadCorpusTsv())
+        if (e.set == "ya5m_mate07") return ReadCorpusLine(e.sfen, e.solution);
     return CorpusLine();
 }
 

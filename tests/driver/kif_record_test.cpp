@@ -30,19 +30,13 @@ struct Problem {
 // they are plain-rule mates).
 std::vector<Problem> CorpusProblems(bool allSets = false) {
     std::vector<Problem> problems;
-    std::ifstream in(KAZANE_TEST_DATA "/corpus/problems.tsv");
-    std::string row;
-    while (std::getline(in, row)) {
-        std::vector<std::string> f;
-        std::stringstream ss(row);
-        std::string field;
-        while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() < 5 || !(allSets || IsMachineMadeSet(f[0]))) continue;
-        CorpusLine line = ReadCorpusLine(f[2], f[4]);
-        if (!IsMachineMadeSet(f[0]) && !CheckMateLine(line.start, line.attacker, line.moves.data(),
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        if (!(allSets || IsMachineMadeSet(e.set))) continue;
+        CorpusLine line = ReadCorpusLine(e.sfen, e.solution);
+        if (!IsMachineMadeSet(e.set) && !CheckMateLine(line.start, line.attacker, line.moves.data(),
                                                       int(line.moves.size()), nullptr, 0))
             continue;
-        problems.push_back({f[0] + "-" + f[1], line});
+        problems.push_back({e.set + "-" + e.id, line});
     }
     return problems;
 }

@@ -22,16 +22,8 @@ struct Problem {
 
 std::vector<Problem> MachineMadeProblems() {
     std::vector<Problem> problems;
-    std::ifstream in(KAZANE_TEST_DATA "/corpus/problems.tsv");
-    std::string row;
-    while (std::getline(in, row)) {
-        std::vector<std::string> f;
-        std::stringstream ss(row);
-        std::string field;
-        while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() < 5 || !IsMachineMadeSet(f[0])) continue;
-        problems.push_back({f[0], f[1], ReadCorpusLine(f[2], f[4])});
-    }
+    for (const CorpusEntry& e : LoadCorpusTsv())
+        if (IsMachineMadeSet(e.set)) problems.push_back({e.set, e.id, ReadCorpusLine(e.sfen, e.solution)});
     return problems;
 }
 
