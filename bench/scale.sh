@@ -5,7 +5,7 @@
 #
 # Usage: bench/scale.sh [CORPUS_DIR]
 #   CORPUS_DIR holds one folder per problem set and problems.tsv (default: tests/data/corpus).
-# Variables: JOBS (default 8), LINES (positions in the SFEN list, default 100000),
+# Variables: JOBS (default 8), ROUNDS (pairs of runs, default 5), LINES (positions in the SFEN list, default 100000),
 #   BUILD (default: build beside this script's folder).
 set -euo pipefail
 export LC_ALL=C
@@ -13,6 +13,7 @@ export LC_ALL=C
 here=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$here/build}
 JOBS=${JOBS:-8}
+ROUNDS=${ROUNDS:-5}
 LINES=${LINES:-100000}
 corpus=$(cd "${1:-$here/tests/data/corpus}" && pwd)
 kazane=$BUILD/driver/kazane
@@ -30,15 +31,25 @@ now() { date +%s.%N; }
 while [ "$(wc -l < short.txt)" -lt 1000 ]; do cat short.txt short.txt > twice.txt; mv twice.txt short.txt; done
 head -1000 short.txt > short.lst
 
-t0=$(now)
-"$kazane" -o one.log @short.lst > one.out
-t1=$(now)
-"$kazane" -j "$JOBS" -o many.log @short.lst > many.out
-t2=$(now)
-same=no
-cmp -s <(mask one.log) <(mask many.log) && cmp -s <(sed -E 's/[0-9]+\.[0-9]+/#/g' one.out) \
-    <(sed -E 's/[0-9]+\.[0-9]+/#/g' many.out) && same=yes
-echo "$t0 $t1 $t2 $JOBS $same" | awk '{printf "1000 short problems: -j 1 %.2f s, -j %d %.2f s wall, %.1f times faster; log and console the same once times are masked: %s\n", $2 - $1, $4, $3 - $2, ($2 - $1) / ($3 - $2), $5}'
+# Runs of -j 1 and -j N taken in turns, ROUNDS times: on a shared machine one pair can be off by
+# half (other load, memory the host hands back slowly), so each pair's ratio is shown and the
+# median is the figure.
+ratios=""
+for round in $(seq "$ROUNDS"); do
+    rm -f one.log many.log
+    t0=$(now)
+    "$kazane" -o one.log @short.lst > one.out
+    t1=$(now)
+    "$kazane" -j "$JOBS" -o many.log @short.lst > many.out
+    t2=$(now)
+    same=no
+    cmp -s <(mask one.log) <(mask many.log) && cmp -s <(sed -E 's/[0-9]+\.[0-9]+/#/g' one.out) \
+        <(sed -E 's/[0-9]+\.[0-9]+/#/g' many.out) && same=yes
+    ratio=$(echo "$t0 $t1 $t2" | awk '{printf "%.2f", ($2 - $1) / ($3 - $2)}')
+    ratios="$ratios $ratio"
+    echo "$t0 $t1 $t2 $JOBS $same $ratio" | awk '{printf "1000 short problems: -j 1 %.2f s, -j %d %.2f s wall, %s times faster; log and console the same once times are masked: %s\n", $2 - $1, $4, $3 - $2, $6, $5}'
+done
+echo "$ratios" | tr ' ' '\n' | grep . | sort -n | awk '{r[NR] = $1} END {printf "median of %d rounds: %s times faster\n", NR, r[int((NR + 1) / 2)]}'
 
 # A long SFEN list: the positions of the same sets from problems.tsv, repeated.
 pattern=$(echo "$sets" | sed 's/ /|/g')
