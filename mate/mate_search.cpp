@@ -17,6 +17,10 @@ constexpr int PATH_BUCKETS = 1 << 13;
 // searched brings its own numbers back, and what transpositions taught the table about the
 // others waits a little. An eighth of the lookups, for about the same number of nodes.
 constexpr int REFRESH_EVERY = 8;
+// A node of a search for mates within a bound that has this many plies left or fewer is solved
+// in one visit: its subtree is small, and left to the thresholds it would be entered again and
+// again, looking all its children up each time. (Three plies or more cost more than they save.)
+constexpr int SOLVE_IN_ONE_VISIT = 2;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
@@ -70,6 +74,7 @@ struct Search {
     int childTop;
     Child* children;
     Te scratch[MAX_MOVES];
+    Te replies[MAX_MOVES];
     // The positions on the current path, for repetitions: a count per bucket, and the mixes.
     // pathSignature[i] is the signature of the positions at plies 0 to i - 1.
     int pathDepth;
@@ -304,6 +309,50 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
     }
 }
 
+// An attacker node with one ply left: whether a check mates at once. The result and entries
+// that searching its children would give, without expanding them or looking them up. False
+// when it has no check: the caller handles that as any node without one.
+bool MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
+    Board& board = *s.board;
+    uint8_t pawnDropRefused = 0;
+    const int n = board.MakeChecks(s.attacker, s.scratch, &pawnDropRefused);
+    if (n == 0) return false;
+    if (board.InCheck(s.attacker)) pawnDropRefused = 1;
+    if (pawnDropRefused) s.pawnDropSeen = true;
+    const uint64_t nodesAtEntry = s.nodes;
+    Mochigoma disproof = 0xFFFFFFFFu;
+    for (int i = 0; i < n; ++i) {
+        const Te m = s.scratch[i];
+        const Mochigoma after = HandAfterAttack(hand, m);
+        board.Move(s.attacker, m);
+        ++s.nodes;
+        if (board.GenMoves(s.defender, s.replies) == 0) {
+            const Mochigoma defenderHand = board.Hand(s.defender);
+            Mochigoma proof = 0;
+            if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, after, defenderHand);
+            const uint64_t childKey = MatePositionKey(board.hashKey, false);
+            board.UndoMove(s.attacker, m);
+            MateTableStoreProof(childKey, proof, 1, 0, 0);
+            out->work = AddWork(work, s.nodes - nodesAtEntry);
+            out->pn = 0, out->dn = PN_INF;
+            out->pieces = ProofBeforeAttack(proof, m);
+            out->length = 1;
+            out->best = m.value;
+            MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
+            return true;
+        }
+        board.UndoMove(s.attacker, m);
+        disproof = PiecewiseMin(disproof, DisproofBeforeAttack(after, m));
+    }
+    out->work = AddWork(work, s.nodes - nodesAtEntry);
+    out->pn = PN_INF, out->dn = 0;
+    out->pieces = LimitToHeldKinds(disproof, hand);
+    out->pawnDrop = pawnDropRefused != 0;
+    out->bounded = true;
+    MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, 1);
+    return true;
+}
+
 // depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
 template <bool OR>
 void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
@@ -333,6 +382,14 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
         return;
     }
+    // A defender with no plies left to hold out escapes if it has any move: its children are
+    // not needed.
+    if (!OR && depth < 2 && board.GenMoves(s.defender, s.scratch) != 0) {
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
+        return;
+    }
+    if (OR && depth == 1 && MateInOne(key, hand, work, out)) return;
+    if (depth <= SOLVE_IN_ONE_VISIT) thpn = PN_INF, thdn = PN_INF;
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
     const int n = Expand<OR>(hand, c, &pawnDropRefused);
@@ -357,10 +414,6 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->pn = 0, out->dn = PN_INF, out->pieces = proof;
             MateTableStoreProof(key, proof, out->work, 0, 0);
         }
-        return;
-    }
-    if (!OR && depth < 2) {
-        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
         return;
     }
     s.childTop += n;
