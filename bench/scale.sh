@@ -5,8 +5,8 @@
 #
 # Usage: bench/scale.sh [CORPUS_DIR]
 #   CORPUS_DIR holds one folder per problem set and problems.tsv (default: tests/data/corpus).
-# Variables: JOBS (default 8), ROUNDS (pairs of runs, default 5), LINES (positions in the SFEN list, default 100000),
-#   BUILD (default: build beside this script's folder).
+# Variables: JOBS (default 8), ROUNDS (pairs of runs, default 5), LINES (positions in the SFEN
+#   list, default 100000), BUILD (default: build beside this script's folder).
 set -euo pipefail
 export LC_ALL=C
 
