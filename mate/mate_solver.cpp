@@ -15,6 +15,10 @@ namespace {
 
 size_t tableMebibytes = 0;
 
+// First proofs up to this long start the search for a shorter mate from one ply up; longer
+// ones come down from the proof, since a long problem would take a step per two plies.
+constexpr int ASCENT_FIRST_PLIES = 63;
+
 // MiB the system could give now without swapping, or 0 when it does not say.
 size_t AvailableMebibytes() {
     FILE* f = fopen("/proc/meminfo", "r");
@@ -235,19 +239,43 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
         MateSearchKnownLength(plies);
         bool exact = false;
         if (limits.shortest) {
-            // Down from the proof: a shorter mate, until none is left within two plies less,
-            // while each step comes cheap. A loose bound can lose a search in long lines that
-            // a tight one never enters.
             const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, 50000);
+            // Bounds below `floor` are known to hold no mate; `stalled`: a search ran out of
+            // its step at a bound from `floor` up.
+            int floor = 1;
             bool stalled = false;
-            for (;;) {
-                if (plies <= 1) {
+            // A short mate known: up from one ply, while each step comes cheap. Every bound
+            // that holds no mate is one the proof of the length needs, tight bounds keep the
+            // search out of long lines, and the first bound that holds a mate gives the
+            // shortest.
+            if (plies <= ASCENT_FIRST_PLIES) {
+                for (; floor < plies; floor += 2) {
+                    MateSearchRoot tight;
+                    const int r = Search(v, true, floor, &tight, step);
+                    if (r == FUTSUMI) continue;
+                    if (r == TSUMI) {
+                        plies = tight.length;
+                        MateSearchKnownLength(plies);
+                        exact = true;
+                    } else {
+                        stalled = true;
+                    }
+                    break;
+                }
+                if (floor >= plies) exact = true;
+            }
+            // Else down from the proof: a shorter mate, until none is left within two plies
+            // less, while each step comes cheap, and above a bound that ran out already.
+            while (!exact) {
+                const int bound = plies - 2;
+                if (bound < floor) {
                     exact = true;
                     break;
                 }
+                if (stalled && bound == floor) break;
                 MateSearchRoot shorter;
-                const int r = Search(v, true, plies - 2, &shorter, step);
-                if (r == TSUMI && shorter.length <= plies - 2) {
+                const int r = Search(v, true, bound, &shorter, step);
+                if (r == TSUMI && shorter.length <= bound) {
                     plies = shorter.length;
                     MateSearchKnownLength(plies);
                 } else {
@@ -256,8 +284,9 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
                     break;
                 }
             }
-            // Then up from one ply: the first bound that holds a mate gives the shortest.
-            for (int bound = 1; stalled && !OutOfTime(v) && bound < plies; bound += 2) {
+            // Then up from the floor, without a step: the first bound that holds a mate gives
+            // the shortest.
+            for (int bound = floor; stalled && !OutOfTime(v) && bound < plies; bound += 2) {
                 MateSearchRoot tight;
                 const int r = Search(v, true, bound, &tight);
                 if (r == FUTSUMI) continue;
