@@ -209,6 +209,54 @@ int KeepChecks(Board& board, int side, int king, Te* moves, int n) {
 
 }  // namespace
 
+namespace {
+
+// Whether a ray from `start` (not included) along `step` reaches `target` over empty squares,
+// the squares `vacated` and `king` counted as empty.
+bool RayReaches(const Board& b, int start, int step, int target, int vacated, int king) {
+    for (int sq = start + step; b.ban[sq] != WALL; sq += step) {
+        if (sq == target) return true;
+        if (sq != king && sq != vacated && b.ban[sq] != EMPTY) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Board::CheckLeavesKingMove(int side, Te check) const {
+    const int defender = side ^ GOTE;
+    const int king = KingSquare(defender);
+    if (king == 0) return false;
+    const int to = check.to();
+    const bool drop = check.IsDrop();
+    const int from = drop ? 0 : check.from();
+    const int code = drop ? check.piece() : ban[from] | (check.promote() ? PROMOTED_BIT : 0);
+    const uint32_t pattern = PieceKikiPattern[code];
+    const KikiArray& own = Kiki(side);
+    // Rays of `side` that the moving piece stops at its square run on once it has left.
+    const uint32_t opened = drop ? 0 : own[from] & KIKI_LONG_MASK;
+    for (int offset : {+1, +17, -15, +16, -16, +15, -17, -1}) {
+        const int e = king + offset;
+        // The piece's own squares: guarded or not, not worth telling here.
+        if (e == to || e == from) continue;
+        const int there = ban[e];
+        if (there == WALL || (there != EMPTY && PieceSide(there) == defender)) continue;
+        // No ray of `side` reaches the king before the move (it would be in check), so none
+        // reaches beyond it once the king has stepped away: the words before the move tell,
+        // except for the rays through the square the piece leaves.
+        if (own[e] & KIKI_ATTACK_MASK) continue;
+        bool covered = false;
+        for (uint32_t bits = opened; bits != 0 && !covered; bits &= bits - 1)
+            covered = RayReaches(*this, from, DirStep[__builtin_ctz(bits)], e, from, king);
+        for (uint32_t bits = pattern & KIKI_SHORT_MASK; bits != 0 && !covered; bits &= bits - 1)
+            covered = to + DirStep[__builtin_ctz(bits)] == e;
+        for (uint32_t bits = pattern & KIKI_LONG_MASK; bits != 0 && !covered; bits &= bits - 1)
+            covered = RayReaches(*this, to, DirStep[__builtin_ctz(bits)], e, from, king);
+        if (!covered) return true;
+    }
+    return false;
+}
+
 int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {
     const int enemy = side ^ GOTE;
     const int king = KingSquare(enemy);

@@ -319,6 +319,10 @@ class Board {
     // without duplicates, board moves first, then drops. Sets *pawnDropMateSeen (never clears
     // it) when a checking pawn drop is left out because it would be mate.
     int MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen);
+    // Whether, after `side` plays `check`, the opposing king could step to a square no piece of
+    // `side` covers: then the check does not mate. Read from the attack words before the move;
+    // false where it cannot tell at a glance.
+    bool CheckLeavesKingMove(int side, Te check) const;
     void GenMoveChecks(int side, int* count, Te* moves) const;
     void GenLineChecks(int side, int* count, Te* moves) const;
     void GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const;

@@ -324,8 +324,13 @@ bool MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
         const Mochigoma after = HandAfterAttack(hand, m);
-        board.Move(s.attacker, m);
         ++s.nodes;
+        // Most checks leave the king a square to step to, seen without making them.
+        if (board.CheckLeavesKingMove(s.attacker, m)) {
+            disproof = PiecewiseMin(disproof, DisproofBeforeAttack(after, m));
+            continue;
+        }
+        board.Move(s.attacker, m);
         if (board.GenMoves(s.defender, s.replies) == 0) {
             const Mochigoma defenderHand = board.Hand(s.defender);
             Mochigoma proof = 0;

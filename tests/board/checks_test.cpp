@@ -285,3 +285,72 @@ TEST(MakeChecks, DiscoveredChecksAndTheFirstFormKept) {
     EXPECT_EQ(promoted, 1);
     EXPECT_EQ(plain, 1);
 }
+
+namespace {
+
+// CheckLeavesKingMove against making each check: never an escape the king does not have.
+// Returns how many checks it saw through; *escapes counts the checks after which the king had
+// a move.
+int ExpectKingMoveClaimsHold(Board& board, int side, const std::string& label, int* escapes) {
+    Te checks[MAX_MOVES], replies[MAX_MOVES];
+    uint8_t seen = 0;
+    const int n = board.MakeChecks(side, checks, &seen);
+    if (board.InCheck(side) || board.KingSquare(side ^ GOTE) == 0) return 0;
+    int claimed = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool claim = board.CheckLeavesKingMove(side, checks[i]);
+        board.Move(side, checks[i]);
+        const int king = board.KingSquare(side ^ GOTE);
+        const int m = board.GenMoves(side ^ GOTE, replies);
+        bool kingMoves = false;
+        for (int j = 0; j < m; ++j) kingMoves |= replies[j].from() == king;
+        board.UndoMove(side, checks[i]);
+        EXPECT_TRUE(!claim || kingMoves) << label << " check " << i;
+        claimed += claim;
+        *escapes += kingMoves;
+    }
+    return claimed;
+}
+
+}  // namespace
+
+TEST(CheckLeavesKingMove, OnlyWhereTheKingHasAMove) {
+    std::vector<RefereePosition> positions = ReadReferee();
+    ASSERT_GT(positions.size(), 250u);
+    int claimed = 0, escapes = 0;
+    for (const RefereePosition& p : positions) {
+        int side;
+        Board board = FromSfen(p.sfen, &side);
+        claimed += ExpectKingMoveClaimsHold(board, side, p.sfen, &escapes);
+        if (HasFailure()) return;
+    }
+    // Along random games from problem-like starts, where checks with drops and discovered
+    // lines abound.
+    const char* const starts[] = {
+        "4k4/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1",
+        "7nl/5Psk1/5g1p1/7Np/9/9/9/9/9 b RBGSL2Prb2g2s2n2l12p 1",
+        "l2g3nl/2s2k3/p1np1p1pp/1p2p1p2/9/2P1P1P2/PPN2P2P/1+r1G1S3/L3K3L w BGSNPbgsp 1",
+    };
+    std::mt19937 random(20261225);
+    for (const char* start : starts) {
+        int side;
+        Board board = FromSfen(start, &side);
+        for (int game = 0; game < 16; ++game) {
+            Board position = board;
+            int mover = side;
+            for (int ply = 0; ply < 80; ++ply) {
+                claimed += ExpectKingMoveClaimsHold(position, mover,
+                                                    std::string(start) + " ply " + std::to_string(ply),
+                                                    &escapes);
+                if (HasFailure()) return;
+                Te moves[MAX_MOVES];
+                const int n = position.GenMoves(mover, moves);
+                if (n == 0) break;
+                position.Move(mover, moves[random() % n]);
+                mover ^= GOTE;
+            }
+        }
+    }
+    // It sees most escapes, or it saves nothing.
+    EXPECT_GT(claimed, escapes / 2);
+}
