@@ -19,8 +19,8 @@ constexpr int PATH_BUCKETS = 1 << 13;
 constexpr int REFRESH_EVERY = 8;
 // A node of a search for mates within a bound that has this many plies left or fewer is solved
 // in one visit: its subtree is small, and left to the thresholds it would be entered again and
-// again, looking all its children up each time. (Three plies or more cost more than they save.)
-constexpr int SOLVE_IN_ONE_VISIT = 2;
+// again, looking all its children up each time. (Four plies or more cost more than they save.)
+constexpr int SOLVE_IN_ONE_VISIT = 3;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
