@@ -207,10 +207,6 @@ int KeepChecks(Board& board, int side, int king, Te* moves, int n) {
     return kept;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a ray from `start` (not included) along `step` reaches `target` over empty squares,
 // the squares `vacated` and `king` counted as empty.
 bool RayReaches(const Board& b, int start, int step, int target, int vacated, int king) {
@@ -226,13 +222,14 @@ bool RayReaches(const Board& b, int start, int step, int target, int vacated, in
 bool Board::CheckLeavesKingMove(int side, Te check) const {
     const int defender = side ^ GOTE;
     const int king = KingSquare(defender);
-    if (king == 0) return false;
+    const KikiArray& own = Kiki(side);
+    // The reading below rests on the king standing out of check before the move.
+    if (king == 0 || (own[king] & KIKI_ATTACK_MASK) != 0) return false;
     const int to = check.to();
     const bool drop = check.IsDrop();
     const int from = drop ? 0 : check.from();
     const int code = drop ? check.piece() : ban[from] | (check.promote() ? PROMOTED_BIT : 0);
     const uint32_t pattern = PieceKikiPattern[code];
-    const KikiArray& own = Kiki(side);
     // Rays of `side` that the moving piece stops at its square run on once it has left.
     const uint32_t opened = drop ? 0 : own[from] & KIKI_LONG_MASK;
     for (int offset : {+1, +17, -15, +16, -16, +15, -17, -1}) {
@@ -241,9 +238,9 @@ bool Board::CheckLeavesKingMove(int side, Te check) const {
         if (e == to || e == from) continue;
         const int there = ban[e];
         if (there == WALL || (there != EMPTY && PieceSide(there) == defender)) continue;
-        // No ray of `side` reaches the king before the move (it would be in check), so none
-        // reaches beyond it once the king has stepped away: the words before the move tell,
-        // except for the rays through the square the piece leaves.
+        // No ray of `side` reaches the king before the move, so none reaches beyond it once
+        // the king has stepped away: the words before the move tell, except for the rays
+        // through the square the piece leaves.
         if (own[e] & KIKI_ATTACK_MASK) continue;
         bool covered = false;
         for (uint32_t bits = opened; bits != 0 && !covered; bits &= bits - 1)
