@@ -157,6 +157,7 @@ void PrepareSolverTables(int selector) {
         AdviseHugePages(ranges[i].start, ranges[i].bytes);
         PopulatePages(ranges[i].start, ranges[i].bytes);
     }
+    if (selector == 0 || selector == 4) MarkFreshTablesDFPN();
 }
 
 // A worker: solves the problems the parent sends until the parent closes its end.

@@ -251,6 +251,14 @@ void NoteChangedDFPN(const DFPNVal* entry, int side) {
     Touch(TableOf(side), entry->Kyokumen);
 }
 
+namespace {
+bool firstClear = true;
+}  // namespace
+
+void MarkFreshTablesDFPN() {
+    if (firstClear) firstClear = false;
+}
+
 void ClearHashDFPN() {
     ++dfpnGlobalEpoch;
     static bool advised = false;
@@ -262,10 +270,9 @@ void ClearHashDFPN() {
         AdviseHugePages(&dfpnBits, sizeof(dfpnBits));
         advised = true;
     }
-    static bool first = true;
-    ClearTable(SideOf(HashS), first);
-    ClearTable(SideOf(HashG), first);
-    first = false;
+    ClearTable(SideOf(HashS), firstClear);
+    ClearTable(SideOf(HashG), firstClear);
+    firstClear = false;
 }
 
 DFPNVal* FindHeadDFPN(Kyokumen key, int side) {

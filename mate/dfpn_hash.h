@@ -54,6 +54,9 @@ extern uint64_t dfpnFullTableStores;  // stores whose twelve head slots all held
 
 // Zeroes both tables. Counters are the driver's to reset.
 void ClearHashDFPN();
+// Says the tables are still as the process started, all zero, with their pages brought in:
+// the first clear then has nothing to zero.
+void MarkFreshTablesDFPN();
 
 // The head entry of key in the table of side (SENTE or GOTE), or nullptr.
 DFPNVal* FindHeadDFPN(Kyokumen key, int side);
