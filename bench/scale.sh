@@ -32,8 +32,8 @@ while [ "$(wc -l < short.txt)" -lt 1000 ]; do cat short.txt short.txt > twice.tx
 head -1000 short.txt > short.lst
 
 # Runs of -j 1 and -j N taken in turns, ROUNDS times: on a shared machine one pair can be off by
-# half (other load, memory the host hands back slowly), so each pair's ratio is shown and the
-# median is the figure.
+# half (other load, memory the host hands back slowly), so each pair's ratio is shown, and the
+# median.
 ratios=""
 for round in $(seq "$ROUNDS"); do
     rm -f one.log many.log
@@ -50,6 +50,21 @@ for round in $(seq "$ROUNDS"); do
     echo "$t0 $t1 $t2 $JOBS $same $ratio" | awk '{printf "1000 short problems: -j 1 %.2f s, -j %d %.2f s wall, %s times faster; log and console the same once times are masked: %s\n", $2 - $1, $4, $3 - $2, $6, $5}'
 done
 echo "$ratios" | tr ' ' '\n' | grep . | sort -n | awk '{r[NR] = $1} END {printf "median of %d rounds: %s times faster\n", NR, r[int((NR + 1) / 2)]}'
+
+# The same runs each after one of its own kind: on a virtual machine, -j N right after -j 1
+# takes memory the host has to back again, which a user running -j N over and over does not.
+median_wall() {  # jobs
+    for round in $(seq "$ROUNDS"); do
+        rm -f same.log
+        t0=$(now)
+        "$kazane" -j "$1" -o same.log @short.lst > /dev/null
+        t1=$(now)
+        echo "$t0 $t1" | awk '{printf "%.3f\n", $2 - $1}'
+    done | sort -n | awk '{r[NR] = $1} END {print r[int((NR + 1) / 2)]}'
+}
+one=$(median_wall 1)
+many=$(median_wall "$JOBS")
+echo "$one $many $JOBS $ROUNDS" | awk '{printf "each after its own kind, median of %d: -j 1 %.2f s, -j %d %.2f s, %.2f times faster\n", $4, $1, $3, $2, $1 / $2}'
 
 # A long SFEN list: the positions of the same sets from problems.tsv, repeated.
 pattern=$(echo "$sets" | sed 's/ /|/g')
