@@ -295,7 +295,7 @@ int ExpectKingMoveClaimsHold(Board& board, int side, const std::string& label, i
     Te checks[MAX_MOVES], replies[MAX_MOVES];
     uint8_t seen = 0;
     const int n = board.MakeChecks(side, checks, &seen);
-    if (board.InCheck(side) || board.KingSquare(side ^ GOTE) == 0) return 0;
+    if (board.KingSquare(side ^ GOTE) == 0) return 0;
     int claimed = 0;
     for (int i = 0; i < n; ++i) {
         const bool claim = board.CheckLeavesKingMove(side, checks[i]);
