@@ -8,8 +8,8 @@
 # Variables: RUNS, BUILD (default: build beside this script's folder), HARD=1 to add the
 #   hard-problem groups: -D6 beside df-pn on the classics (zukou, musou) of at most 25 plies
 #   at -s 10 -H 256, on all classics at -s 30 -H 1024 (long: up to half an hour on the full
-#   corpus), and on ya5m_mate11 at -s 10. Their lengths come from problems.tsv in CORPUS_DIR
-#   or beside it.
+#   corpus), and on ya5m_mate11 at -s 10 (also whole runs with the shortest mate and with -F).
+#   Their lengths come from problems.tsv in CORPUS_DIR or beside it.
 #
 # Compare figures within one run of this script on one machine; shared machines are noisy.
 set -eu
@@ -128,6 +128,12 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
         n=$(wc -l < "$work/mate11.lst")
         printf '%-44s %s\n' "df-pn, $n of ya5m_mate11, -s 10" "$(group mate11 -s 10)"
         printf '%-44s %s\n' "-D6 -F, the same, -s 10 -H 256" "$(group mate11 -D6 -F -s 10 -H 256)"
+        # The cost of the shortest mate: whole runs without it and with it.
+        first=$(repeat wall mate11 -D6 -F -s 10 -H 256)
+        shortest=$(repeat wall mate11 -D6 -s 10 -H 256)
+        printf '%-44s %s s wall\n' "-D6 -F, the same, one kazane run" "$first"
+        printf '%-44s %s s wall (%s times -F)\n' "-D6 with the shortest mate, the same" "$shortest" \
+            "$(echo "$first $shortest" | awk '{printf "%.1f", $2 / $1}')"
         n=$(wc -l < "$work/classics.lst")
         printf '%-44s %s\n' "df-pn, all $n classics, -s 30" "$(group classics -s 30)"
         printf '%-44s %s\n' "-D6 -F, the same, -s 30 -H 1024" "$(group classics -D6 -F -s 30 -H 1024)"
