@@ -434,9 +434,11 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         uint32_t bestNumber = PN_INF, second = PN_INF;
         if (OR) {
             pn = PN_INF, dn = 0;
+            uint32_t largestDn = 0, open = 0;
             for (int i = 0; i < n; ++i) {
                 if (Waiting<OR>(c, i)) continue;
                 dn = Add(dn, c[i].dn);
+                if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
                 if (c[i].pn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].pn, best = i;
                 } else if (c[i].pn < second) {
@@ -444,6 +446,11 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
                 }
             }
             pn = bestNumber;
+            // Within a bound, an attacker's many checks mostly fall to the same few replies:
+            // counted as the hardest one and one for each other, not summed, they send the
+            // defender above elsewhere less often.
+            if (depth != MATE_UNBOUNDED && dn != 0 && dn != PN_INF && largestDn != PN_INF)
+                dn = Add(largestDn, open - 1);
         } else {
             pn = 0, dn = PN_INF;
             for (int i = 0; i < n; ++i) {
