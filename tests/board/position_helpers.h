@@ -12,6 +12,7 @@
 #include "bench/perft.h"
 #include "board/shogi.h"
 #include "problem/reader.h"
+#include "positions.h"
 #include "sfen.h"
 
 namespace testpos {
@@ -21,35 +22,10 @@ inline std::string DataPath(const std::string& relative) {
 }
 
 // A position with its side to move; ok is false when the text could not be read.
-struct Position {
-    bool ok = false;
-    int side = 0;
-    Board board;
-};
+using Position = TestPosition;
 
-inline Position FromSfen(const std::string& sfen) {
-    Position p;
-    unsigned char cells[81];
-    int hands[24];
-    p.ok = SfenToDiagram(sfen.c_str(), cells, hands, &p.side);
-    if (p.ok) p.board = Board(cells, hands);
-    return p;
-}
-
-inline Position FromMal(const std::string& path) {
-    Position p;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return p;
-    unsigned char cells[81];
-    int hands[24];
-    int side = ReadProblem(f, cells, hands);
-    fclose(f);
-    if (side < 0) return p;
-    p.ok = true;
-    p.side = side;
-    p.board = Board(cells, hands);
-    return p;
-}
+inline Position FromSfen(const std::string& sfen) { return PositionFromSfen(sfen); }
+inline Position FromMal(const std::string& path) { return PositionFromMal(path); }
 
 // Tab-separated lines, split into fields.
 inline std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {

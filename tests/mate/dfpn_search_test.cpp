@@ -16,9 +16,8 @@
 #include "mate/dfpn.h"
 #include "mate/dfpn_hash.h"
 #include "mate/mate.h"
-#include "problem/reader.h"
 #include "corpus_tsv.h"
-#include "sfen.h"
+#include "positions.h"
 
 namespace {
 
@@ -26,17 +25,11 @@ constexpr Mochigoma PAWN = 0x1;
 constexpr Mochigoma GOLD = 0x100000;
 constexpr Mochigoma ROOK = 0x10000000;
 
-struct Position {
-    Board board;
-    int side;  // the attacker, to move
-};
+using Position = TestPosition;  // side: the attacker, to move
 
 Position FromSfen(const char* sfen) {
-    unsigned char cells[81];
-    int hands[24];
-    Position p{};
-    EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, &p.side)) << sfen;
-    p.board = Board(cells, hands);
+    Position p = PositionFromSfen(sfen);
+    EXPECT_TRUE(p.ok) << sfen;
     return p;
 }
 
@@ -45,15 +38,8 @@ std::string CorpusPath(const std::string& set, const std::string& file) {
 }
 
 bool FromMal(const std::string& path, Position* p) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char cells[81];
-    int hands[24];
-    p->side = ReadProblem(f, cells, hands);
-    fclose(f);
-    if (p->side < 0) return false;
-    p->board = Board(cells, hands);
-    return true;
+    *p = PositionFromMal(path);
+    return p->ok;
 }
 
 std::string MoveText(Te move, int orientation = 0) {

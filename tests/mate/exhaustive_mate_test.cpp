@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "board/shogi.h"
-#include "problem/reader.h"
 #include "corpus_tsv.h"
-#include "sfen.h"
+#include "positions.h"
 
 namespace {
 
@@ -26,22 +25,18 @@ std::string MoveText(Te move) {
 }
 
 Board FromSfen(const char* sfen, int* side) {
-    unsigned char cells[81];
-    int hands[24];
-    EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, side)) << sfen;
-    return Board(cells, hands);
+    const TestPosition p = PositionFromSfen(sfen);
+    EXPECT_TRUE(p.ok) << sfen;
+    *side = p.side;
+    return p.board;
 }
 
 bool LoadMal(const std::string& set, const std::string& id, Board* board, int* side) {
-    FILE* f =
-        fopen((std::string(KAZANE_TEST_DATA) + "/corpus/" + set + "/" + id + ".mal").c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char cells[81];
-    int hands[24];
-    *side = ReadProblem(f, cells, hands);
-    fclose(f);
-    if (*side < 0) return false;
-    *board = Board(cells, hands);
+    const TestPosition p =
+        PositionFromMal(std::string(KAZANE_TEST_DATA) + "/corpus/" + set + "/" + id + ".mal");
+    if (!p.ok) return false;
+    *board = p.board;
+    *side = p.side;
     return true;
 }
 

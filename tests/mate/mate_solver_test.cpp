@@ -12,35 +12,20 @@
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
-#include "problem/reader.h"
-#include "sfen.h"
+#include "positions.h"
 
 namespace {
 
-struct Problem {
-    Board board;
-    int side;
-};
+using Problem = TestPosition;
 
 bool LoadMal(const std::string& relative, Problem* p) {
-    const std::string path = std::string(KAZANE_TEST_DATA) + "/" + relative;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    unsigned char cells[81];
-    int hands[24];
-    p->side = ReadProblem(f, cells, hands);
-    fclose(f);
-    if (p->side < 0) return false;
-    p->board = Board(cells, hands);
-    return true;
+    *p = PositionFromMal(std::string(KAZANE_TEST_DATA) + "/" + relative);
+    return p->ok;
 }
 
 Problem FromSfen(const char* sfen) {
-    unsigned char cells[81];
-    int hands[24];
-    Problem p{};
-    EXPECT_TRUE(SfenToDiagram(sfen, cells, hands, &p.side)) << sfen;
-    p.board = Board(cells, hands);
+    Problem p = PositionFromSfen(sfen);
+    EXPECT_TRUE(p.ok) << sfen;
     return p;
 }
 

@@ -17,14 +17,11 @@
 #include "mate/id.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
-#include "sfen.h"
+#include "positions.h"
 
 namespace {
 
-struct Position {
-    Board board;
-    int side;  // the attacker, to move
-};
+using Position = TestPosition;  // side: the attacker, to move
 
 // One solver as the driver runs it: fresh tables and counters, its console lines captured.
 // Returns TSUMI, FUTSUMI or 0 (undecided).
@@ -96,11 +93,8 @@ std::vector<Row> LoadRows(const std::string& file, bool withPlies) {
 }
 
 bool FromSfen(const std::string& sfen, Position* p) {
-    unsigned char cells[81];
-    int hands[24];
-    if (!SfenToDiagram(sfen.c_str(), cells, hands, &p->side)) return false;
-    p->board = Board(cells, hands);
-    return true;
+    *p = PositionFromSfen(sfen);
+    return p->ok;
 }
 
 // The named first move must at least be a legal check of the position.
