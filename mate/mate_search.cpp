@@ -258,6 +258,20 @@ inline bool Waiting(const Child* c, int i) {
     return false;
 }
 
+// A child's numbers from a table lookup or a search of it, and all it is known by once solved.
+template <class Result>
+inline void TakeNumbers(Child* ch, const Result& r) {
+    ch->pn = r.pn, ch->dn = r.dn, ch->work = r.work;
+    if (r.pn != 0 && r.dn != 0) return;
+    ch->solved = true;
+    ch->pieces = r.pieces;
+    ch->length = r.length;
+    ch->repetition = r.repetition;
+    ch->repetitionPly = r.repetitionPly;
+    ch->pawnDrop = r.pawnDrop;
+    ch->bounded = r.bounded;
+}
+
 // Whether disproved child a refutes its parent more widely than disproved child b: on every
 // path rather than on this one, for every bound rather than this one.
 inline bool Refutes(const Child& a, const Child& b) {
@@ -296,16 +310,7 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
         MateProbe p;
         p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.pawnDrop = false, p.bounded = false;
         MateTableProbe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
-        ch.pn = p.pn, ch.dn = p.dn, ch.work = p.work;
-        if (p.pn == 0 || p.dn == 0) {
-            ch.solved = true;
-            ch.pieces = p.pieces;
-            ch.length = p.length;
-            ch.repetition = p.repetition;
-            ch.repetitionPly = p.repetitionPly;
-            ch.pawnDrop = p.pawnDrop;
-            ch.bounded = p.bounded;
-        }
+        TakeNumbers(&ch, p);
     }
 }
 
@@ -483,16 +488,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, childPn, childDn, ch.work, &r);
         board.UndoMove(side, ch.move);
         if (s.aborted) break;
-        ch.pn = r.pn, ch.dn = r.dn, ch.work = r.work;
-        if (r.pn == 0 || r.dn == 0) {
-            ch.solved = true;
-            ch.pieces = r.pieces;
-            ch.length = r.length;
-            ch.repetition = r.repetition;
-            ch.repetitionPly = r.repetitionPly;
-            ch.pawnDrop = r.pawnDrop;
-            ch.bounded = r.bounded;
-        }
+        TakeNumbers(&ch, r);
     }
     PopPath();
     out->pn = pn, out->dn = dn;
