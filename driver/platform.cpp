@@ -74,3 +74,14 @@ bool IsDirectory(FILE* stream) {
 }
 
 const char* SystemErrorText(int error) { return strerror(error); }
+
+long long MemAvailableBytes() {
+    FILE* file = fopen("/proc/meminfo", "r");
+    if (file == nullptr) return -1;
+    char line[256];
+    long long kib = -1;
+    while (fgets(line, sizeof(line), file) != nullptr)
+        if (sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+    fclose(file);
+    return kib < 0 ? -1 : kib * 1024;
+}

@@ -25,6 +25,10 @@ long MilliClock();
 // faults on first touch and TLB misses afterwards. Only a hint; without support nothing changes.
 void AdviseHugePages(void* start, unsigned long bytes);
 
+// The system's estimate of the bytes available for new work without swapping, or -1 when it
+// cannot be read.
+long long MemAvailableBytes();
+
 // Whether the open stream is a directory (which opens for reading but yields no lines).
 bool IsDirectory(FILE* stream);
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
+
 namespace {
 
 cpu_set_t ReadAffinity() {
@@ -26,17 +28,6 @@ long long ReadNumberFile(const char* path) {
     if (fscanf(file, "%lld", &value) != 1) value = -1;
     fclose(file);
     return value;
-}
-
-long long MemAvailableBytes() {
-    FILE* file = fopen("/proc/meminfo", "r");
-    if (file == nullptr) return -1;
-    char line[256];
-    long long kib = -1;
-    while (fgets(line, sizeof(line), file) != nullptr)
-        if (sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
-    fclose(file);
-    return kib < 0 ? -1 : kib * 1024;
 }
 
 // What the process's (version 2) control group may still take, or -1 without a limit.

@@ -19,18 +19,6 @@ size_t tableMebibytes = 0;
 // ones come down from the proof, since a long problem would take a step per two plies.
 constexpr int ASCENT_FIRST_PLIES = 63;
 
-// MiB the system could give now without swapping, or 0 when it does not say.
-size_t AvailableMebibytes() {
-    FILE* f = fopen("/proc/meminfo", "r");
-    if (f == nullptr) return 0;
-    char line[256];
-    size_t kib = 0;
-    while (fgets(line, sizeof line, f) != nullptr)
-        if (sscanf(line, "MemAvailable: %zu kB", &kib) == 1) break;
-    fclose(f);
-    return kib / 1024;
-}
-
 // One solve's searches, all on the same board and table.
 struct Solve {
     Board* board;
@@ -191,8 +179,8 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
 
 bool MateTableResize(size_t mebibytes) {
     if (mebibytes < 1) mebibytes = 1;
-    const size_t available = AvailableMebibytes();
-    if (available != 0 && mebibytes > available) return false;
+    const long long available = MemAvailableBytes();
+    if (available > 0 && mebibytes > size_t(available >> 20)) return false;
     if (!MateTableAllocate(mebibytes)) {
         tableMebibytes = 0;
         return false;
