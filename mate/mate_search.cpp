@@ -314,16 +314,34 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
     }
 }
 
+// The disproof of an attacker node without a check: it fails for every hand that holds only
+// the kinds this one holds.
+Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
+    Mochigoma disproof = 0;
+    for (int kind = FU; kind <= HI; ++kind)
+        if (HandCount(hand, kind) > 0)
+            disproof = SetCount(disproof, kind,
+                                std::min(MaxCount(kind),
+                                         HandCount(hand, kind) + HandCount(defenderHand, kind)));
+    return disproof;
+}
+
 // An attacker node with one ply left: whether a check mates at once. The result and entries
-// that searching its children would give, without expanding them or looking them up. False
-// when it has no check: the caller handles that as any node without one.
-bool MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
+// that searching its children would give, without expanding them or looking them up.
+void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     uint8_t pawnDropRefused = 0;
     const int n = board.MakeChecks(s.attacker, s.scratch, &pawnDropRefused);
-    if (n == 0) return false;
     if (board.InCheck(s.attacker)) pawnDropRefused = 1;
     if (pawnDropRefused) s.pawnDropSeen = true;
+    if (n == 0) {
+        out->work = AddWork(work, 1);
+        out->pn = PN_INF, out->dn = 0;
+        out->pieces = NoCheckDisproof(hand, board.Hand(s.defender));
+        out->pawnDrop = pawnDropRefused != 0;
+        MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
+        return;
+    }
     const uint64_t nodesAtEntry = s.nodes;
     Mochigoma disproof = 0xFFFFFFFFu;
     for (int i = 0; i < n; ++i) {
@@ -349,7 +367,7 @@ bool MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
             out->length = 1;
             out->best = m.value;
             MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
-            return true;
+            return;
         }
         board.UndoMove(s.attacker, m);
         disproof = PiecewiseMin(disproof, DisproofBeforeAttack(after, m));
@@ -360,7 +378,6 @@ bool MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     out->pawnDrop = pawnDropRefused != 0;
     out->bounded = true;
     MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, 1);
-    return true;
 }
 
 // depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
@@ -398,7 +415,10 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
         return;
     }
-    if (OR && depth == 1 && MateInOne(key, hand, work, out)) return;
+    if (OR && depth == 1) {
+        MateInOne(key, hand, work, out);
+        return;
+    }
     if (depth <= SOLVE_IN_ONE_VISIT) thpn = PN_INF, thdn = PN_INF;
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
@@ -407,13 +427,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     if (n == 0) {
         out->work = AddWork(work, 1);
         if (OR) {
-            // No check: fails for every hand that holds only the kinds this one holds.
-            Mochigoma disproof = 0;
-            for (int kind = FU; kind <= HI; ++kind)
-                if (HandCount(hand, kind) > 0)
-                    disproof = SetCount(disproof, kind,
-                                        std::min(MaxCount(kind), HandCount(hand, kind) +
-                                                                     HandCount(defenderHand, kind)));
+            const Mochigoma disproof = NoCheckDisproof(hand, defenderHand);
             out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
             out->pawnDrop = pawnDropRefused != 0;
             MateTableStoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
