@@ -343,16 +343,12 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         return;
     }
     const uint64_t nodesAtEntry = s.nodes;
-    Mochigoma disproof = 0xFFFFFFFFu;
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
-        const Mochigoma after = HandAfterAttack(hand, m);
         ++s.nodes;
         // Most checks leave the king a square to step to, seen without making them.
-        if (board.CheckLeavesKingMove(s.attacker, m)) {
-            disproof = PiecewiseMin(disproof, DisproofBeforeAttack(after, m));
-            continue;
-        }
+        if (board.CheckLeavesKingMove(s.attacker, m)) continue;
+        const Mochigoma after = HandAfterAttack(hand, m);
         board.Move(s.attacker, m);
         if (board.GenMoves(s.defender, s.replies) == 0) {
             const Mochigoma defenderHand = board.Hand(s.defender);
@@ -370,11 +366,12 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
             return;
         }
         board.UndoMove(s.attacker, m);
-        disproof = PiecewiseMin(disproof, DisproofBeforeAttack(after, m));
     }
     out->work = AddWork(work, s.nodes - nodesAtEntry);
     out->pn = PN_INF, out->dn = 0;
-    out->pieces = LimitToHeldKinds(disproof, hand);
+    // Each escaping child holds for its own hand only, and that hand seen before the check
+    // is this node's: the disproof holds for this hand.
+    out->pieces = hand;
     out->pawnDrop = pawnDropRefused != 0;
     out->bounded = true;
     MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, 1);
