@@ -219,12 +219,29 @@ bool RayReaches(const Board& b, int start, int step, int target, int vacated, in
 
 }  // namespace
 
-bool Board::CheckLeavesKingMove(int side, Te check) const {
+int Board::KingStepSquares(int side, int squares[8]) const {
     const int defender = side ^ GOTE;
     const int king = KingSquare(defender);
     const KikiArray& own = Kiki(side);
-    // The reading below rests on the king standing out of check before the move.
-    if (king == 0 || (own[king] & KIKI_ATTACK_MASK) != 0) return false;
+    // The reading of checks rests on the king standing out of check before the move.
+    if (king == 0 || (own[king] & KIKI_ATTACK_MASK) != 0) return 0;
+    int n = 0;
+    for (int offset : {+1, +17, -15, +16, -16, +15, -17, -1}) {
+        const int e = king + offset;
+        const int there = ban[e];
+        if (there == WALL || (there != EMPTY && PieceSide(there) == defender)) continue;
+        // No ray of `side` reaches the king before the move, so none reaches beyond it once
+        // the king has stepped away: the words before the move tell, except for the rays
+        // through the square the piece leaves.
+        if (own[e] & KIKI_ATTACK_MASK) continue;
+        squares[n++] = e;
+    }
+    return n;
+}
+
+bool Board::CheckLeavesKingMove(int side, Te check, const int* squares, int count) const {
+    const int king = KingSquare(side ^ GOTE);
+    const KikiArray& own = Kiki(side);
     const int to = check.to();
     const bool drop = check.IsDrop();
     const int from = drop ? 0 : check.from();
@@ -232,16 +249,10 @@ bool Board::CheckLeavesKingMove(int side, Te check) const {
     const uint32_t pattern = PieceKikiPattern[code];
     // Rays of `side` that the moving piece stops at its square run on once it has left.
     const uint32_t opened = drop ? 0 : own[from] & KIKI_LONG_MASK;
-    for (int offset : {+1, +17, -15, +16, -16, +15, -17, -1}) {
-        const int e = king + offset;
+    for (int i = 0; i < count; ++i) {
+        const int e = squares[i];
         // The piece's own squares: guarded or not, not worth telling here.
         if (e == to || e == from) continue;
-        const int there = ban[e];
-        if (there == WALL || (there != EMPTY && PieceSide(there) == defender)) continue;
-        // No ray of `side` reaches the king before the move, so none reaches beyond it once
-        // the king has stepped away: the words before the move tell, except for the rays
-        // through the square the piece leaves.
-        if (own[e] & KIKI_ATTACK_MASK) continue;
         bool covered = false;
         for (uint32_t bits = opened; bits != 0 && !covered; bits &= bits - 1)
             covered = RayReaches(*this, from, DirStep[__builtin_ctz(bits)], e, from, king);
@@ -252,6 +263,11 @@ bool Board::CheckLeavesKingMove(int side, Te check) const {
         if (!covered) return true;
     }
     return false;
+}
+
+bool Board::CheckLeavesKingMove(int side, Te check) const {
+    int squares[8];
+    return CheckLeavesKingMove(side, check, squares, KingStepSquares(side, squares));
 }
 
 int Board::MakeChecks(int side, Te* moves, uint8_t* pawnDropMateSeen) {

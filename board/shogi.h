@@ -323,6 +323,10 @@ class Board {
     // `side` covers: then the check does not mate. Read from the attack words before the move;
     // false where it cannot tell at a glance.
     bool CheckLeavesKingMove(int side, Te check) const;
+    // The same for many checks of one position: `squares` are the squares the king could step
+    // to before the move, as KingStepSquares gives them (none while it stands in check).
+    int KingStepSquares(int side, int squares[8]) const;
+    bool CheckLeavesKingMove(int side, Te check, const int* squares, int count) const;
     void GenMoveChecks(int side, int* count, Te* moves) const;
     void GenLineChecks(int side, int* count, Te* moves) const;
     void GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const;

@@ -343,11 +343,13 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         return;
     }
     const uint64_t nodesAtEntry = s.nodes;
+    int steps[8];
+    const int stepCount = board.KingStepSquares(s.attacker, steps);
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
         ++s.nodes;
         // Most checks leave the king a square to step to, seen without making them.
-        if (board.CheckLeavesKingMove(s.attacker, m)) continue;
+        if (board.CheckLeavesKingMove(s.attacker, m, steps, stepCount)) continue;
         const Mochigoma after = HandAfterAttack(hand, m);
         board.Move(s.attacker, m);
         if (board.GenMoves(s.defender, s.replies) == 0) {
