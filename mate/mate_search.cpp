@@ -21,6 +21,10 @@ constexpr int REFRESH_EVERY = 8;
 // in one visit: its subtree is small, and left to the thresholds it would be entered again and
 // again, looking all its children up each time. (Four plies or more cost more than they save.)
 constexpr int SOLVE_IN_ONE_VISIT = 3;
+// What the one-ply-left test found, kept near at hand rather than in the table: a defender's
+// replies with two plies left are looked up by the million, and each lookup in the large table
+// waits on memory. Direct-mapped, one entry per slot.
+constexpr int ONE_PLY_SLOTS = 1 << 15;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
@@ -54,6 +58,19 @@ struct NodeResult {
     bool bounded;       // the disproof is one of mates within the node's bound only
 };
 
+// An attacker position with one ply left, tested: mated at once (with the proof hand and the
+// mating move) or not. tag: the position and hand (0: empty), and in its low bits the flags
+// of a disproof.
+constexpr uint64_t ONE_PLY_PAWN_DROP = 1;  // a mating pawn drop was refused
+constexpr uint64_t ONE_PLY_NO_CHECK = 2;   // no check at all: no mate within any bound
+constexpr uint64_t ONE_PLY_FLAGS = 3;
+struct OnePlyResult {
+    uint64_t tag;
+    Mochigoma pieces;  // proof hand, or disproof hand
+    uint32_t best;     // the mating move, 0 when there is none
+};
+static_assert(sizeof(OnePlyResult) == 16, "four to a cache line");
+
 // The solve in progress. One at a time per process.
 struct Search {
     Board* board;
@@ -73,6 +90,8 @@ struct Search {
     int knownLength;    // plies of the best mate known, for the progress reports
     int childTop;
     Child* children;
+    OnePlyResult* onePly;
+    uint64_t solveSalt;  // new for every solve: results of other solves read as absent
     Te scratch[MAX_MOVES];
     Te replies[MAX_MOVES];
     // The positions on the current path, for repetitions: a count per bucket, and the mixes.
@@ -191,6 +210,18 @@ bool Interposable(const Board& board, int defender) {
     return false;
 }
 
+inline uint64_t OnePlyTag(uint64_t key, Mochigoma hand) {
+    return ((Mix(key, hand) ^ s.solveSalt) | 4) & ~ONE_PLY_FLAGS;
+}
+inline OnePlyResult& OnePlySlot(uint64_t tag) {
+    return s.onePly[(tag >> 17) & (ONE_PLY_SLOTS - 1)];
+}
+void KeepOnePly(uint64_t key, Mochigoma hand, const NodeResult& r, uint64_t flags) {
+    const uint64_t tag = OnePlyTag(key, hand);
+    OnePlySlot(tag) = OnePlyResult{tag | flags | (r.pawnDrop ? ONE_PLY_PAWN_DROP : 0), r.pieces,
+                                   r.pn == 0 ? r.best : 0};
+}
+
 void CheckLimits() {
     if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) s.aborted = true;
     if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) s.aborted = true;
@@ -284,8 +315,11 @@ inline bool Refutes(const Child& a, const Child& b) {
 // path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
 inline void Refresh(Child* c, int n, int childPly, int childDepth) {
-    for (int i = 0; i < n; ++i)
-        if (!c[i].solved) MateTablePrefetch(c[i].key);
+    // A defender's replies with one ply left are looked up beside the table (see MateInOne).
+    const bool inTable = OR || childDepth != 1;
+    if (inTable)
+        for (int i = 0; i < n; ++i)
+            if (!c[i].solved) MateTablePrefetch(c[i].key);
     for (int i = 0; i < n; ++i) {
         Child& ch = c[i];
         if (ch.solved || Waiting<OR>(c, i)) continue;
@@ -305,6 +339,20 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
         if (at >= 0) {
             ch.pn = PN_INF, ch.dn = 0, ch.pieces = ch.hand;
             ch.solved = true, ch.repetition = true, ch.repetitionPly = at, ch.pawnDrop = true;
+            continue;
+        }
+        if (!inTable) {
+            const uint64_t tag = OnePlyTag(ch.key, ch.hand);
+            const OnePlyResult& r = OnePlySlot(tag);
+            if ((r.tag & ~ONE_PLY_FLAGS) != tag) continue;
+            ch.solved = true, ch.pieces = r.pieces;
+            if (r.best != 0) {
+                ch.pn = 0, ch.dn = PN_INF, ch.length = 1;
+            } else {
+                ch.pn = PN_INF, ch.dn = 0;
+                ch.pawnDrop = (r.tag & ONE_PLY_PAWN_DROP) != 0;
+                ch.bounded = (r.tag & ONE_PLY_NO_CHECK) == 0;
+            }
             continue;
         }
         MateProbe p;
@@ -340,6 +388,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         out->pieces = NoCheckDisproof(hand, board.Hand(s.defender));
         out->pawnDrop = pawnDropRefused != 0;
         MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
+        KeepOnePly(key, hand, *out, ONE_PLY_NO_CHECK);
         return;
     }
     const uint64_t nodesAtEntry = s.nodes;
@@ -365,6 +414,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
             out->length = 1;
             out->best = m.value;
             MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
+            KeepOnePly(key, hand, *out, 0);
             return;
         }
         board.UndoMove(s.attacker, m);
@@ -376,7 +426,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     out->pieces = hand;
     out->pawnDrop = pawnDropRefused != 0;
     out->bounded = true;
-    MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, 1);
+    KeepOnePly(key, hand, *out, 0);
 }
 
 // depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
@@ -596,6 +646,8 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
 
 void MateSearchKnownLength(int plies) { s.knownLength = plies; }
 
+void MateSearchNewSolve() { s.solveSalt = (s.solveSalt + 1) * 0xD6E8FEB86659FD93ull; }
+
 void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
                    const MateLimits& limits, MateProgressFn progress, void* context,
                    long startClock, MateSearchRoot* root) {
@@ -603,6 +655,11 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
         void* p = mmap(nullptr, sizeof(Child) * CHILD_STACK, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         s.children = p == MAP_FAILED ? nullptr : static_cast<Child*>(p);
+    }
+    if (s.onePly == nullptr) {
+        void* p = mmap(nullptr, sizeof(OnePlyResult) * ONE_PLY_SLOTS, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        s.onePly = p == MAP_FAILED ? nullptr : static_cast<OnePlyResult*>(p);
     }
     s.board = &board;
     s.attacker = attacker;
@@ -626,7 +683,7 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     root->length = 0;
     root->nodes = 0;
     root->depthCut = false;
-    if (s.children == nullptr) return;
+    if (s.children == nullptr || s.onePly == nullptr) return;
     const uint64_t key = MatePositionKey(board.hashKey, attackerToMove);
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;

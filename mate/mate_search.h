@@ -29,6 +29,8 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
 
 // The length of the best mate known so far, for the progress reports (0: none).
 void MateSearchKnownLength(int plies);
+// Starts a new solve: what earlier solves' searches kept beside the table is forgotten.
+void MateSearchNewSolve();
 
 // The table key of a position: defender-to-move positions get a salt.
 inline uint64_t MatePositionKey(uint64_t boardKey, bool attackerToMove) {

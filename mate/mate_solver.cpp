@@ -206,6 +206,7 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     out->hashfullPermille = 0;
     if (!MateTableReady()) return 0;
     MateTableClear();
+    MateSearchNewSolve();
     MateSearchKnownLength(0);
     Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0};
     MateSearchRoot root;
