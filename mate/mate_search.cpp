@@ -21,10 +21,11 @@ constexpr int REFRESH_EVERY = 8;
 // in one visit: its subtree is small, and left to the thresholds it would be entered again and
 // again, looking all its children up each time. (Four plies or more cost more than they save.)
 constexpr int SOLVE_IN_ONE_VISIT = 3;
-// What the one-ply-left test found, kept near at hand rather than in the table: a defender's
-// replies with two plies left are looked up by the million, and each lookup in the large table
-// waits on memory. Direct-mapped, one entry per slot.
-constexpr int ONE_PLY_SLOTS = 1 << 15;
+// What the searches with one or two plies left found, kept near at hand rather than in the
+// table: such nodes are looked up by the million, and each lookup in the large table waits on
+// memory. Direct-mapped, one entry per slot.
+constexpr int NEAR_SLOTS = 1 << 16;
+constexpr int NEAR_PLIES = 2;
 
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
@@ -58,18 +59,18 @@ struct NodeResult {
     bool bounded;       // the disproof is one of mates within the node's bound only
 };
 
-// An attacker position with one ply left, tested: mated at once (with the proof hand and the
-// mating move) or not. tag: the position and hand (0: empty), and in its low bits the flags
-// of a disproof.
-constexpr uint64_t ONE_PLY_PAWN_DROP = 1;  // a mating pawn drop was refused
-constexpr uint64_t ONE_PLY_NO_CHECK = 2;   // no check at all: no mate within any bound
-constexpr uint64_t ONE_PLY_FLAGS = 3;
-struct OnePlyResult {
+// A position searched with one or two plies left, solved: proved or disproved. tag: the
+// position, hand and plies left (0: empty), and in its low bits the flags below.
+constexpr uint64_t NEAR_PROOF = 1;
+constexpr uint64_t NEAR_PAWN_DROP = 2;  // a disproof in which a mating pawn drop was refused
+constexpr uint64_t NEAR_UNBOUNDED = 4;  // a disproof of every mate, not only of those in reach
+constexpr uint64_t NEAR_FLAGS = 7;
+struct NearResult {
     uint64_t tag;
     Mochigoma pieces;  // proof hand, or disproof hand
-    uint32_t best;     // the mating move, 0 when there is none
+    uint32_t length;   // plies to mate of a proof
 };
-static_assert(sizeof(OnePlyResult) == 16, "four to a cache line");
+static_assert(sizeof(NearResult) == 16, "four to a cache line");
 
 // The solve in progress. One at a time per process.
 struct Search {
@@ -90,7 +91,7 @@ struct Search {
     int knownLength;    // plies of the best mate known, for the progress reports
     int childTop;
     Child* children;
-    OnePlyResult* onePly;
+    NearResult* near;
     uint64_t solveSalt;  // new for every solve: results of other solves read as absent
     Te scratch[MAX_MOVES];
     Te replies[MAX_MOVES];
@@ -210,16 +211,22 @@ bool Interposable(const Board& board, int defender) {
     return false;
 }
 
-inline uint64_t OnePlyTag(uint64_t key, Mochigoma hand) {
-    return ((Mix(key, hand) ^ s.solveSalt) | 4) & ~ONE_PLY_FLAGS;
+inline uint64_t NearTag(uint64_t key, Mochigoma hand, int depth) {
+    return ((Mix(key, hand) ^ s.solveSalt ^ uint64_t(depth) << 40) | 8) & ~NEAR_FLAGS;
 }
-inline OnePlyResult& OnePlySlot(uint64_t tag) {
-    return s.onePly[(tag >> 17) & (ONE_PLY_SLOTS - 1)];
+inline NearResult& NearSlot(uint64_t tag) { return s.near[(tag >> 17) & (NEAR_SLOTS - 1)]; }
+// Keeps a solved node's result: r a proof, or a disproof.
+void KeepNear(uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
+    const uint64_t tag = NearTag(key, hand, depth);
+    uint64_t flags = r.pn == 0 ? NEAR_PROOF : 0;
+    if (r.pn != 0 && r.pawnDrop) flags |= NEAR_PAWN_DROP;
+    if (r.pn != 0 && !r.bounded) flags |= NEAR_UNBOUNDED;
+    NearSlot(tag) = NearResult{tag | flags, r.pieces, r.length};
 }
-void KeepOnePly(uint64_t key, Mochigoma hand, const NodeResult& r, uint64_t flags) {
-    const uint64_t tag = OnePlyTag(key, hand);
-    OnePlySlot(tag) = OnePlyResult{tag | flags | (r.pawnDrop ? ONE_PLY_PAWN_DROP : 0), r.pieces,
-                                   r.pn == 0 ? r.best : 0};
+// Whether a child's result is kept beside the table rather than in it.
+template <bool OR>
+inline bool Near(int childDepth) {
+    return childDepth == (OR ? 2 : 1);
 }
 
 void CheckLimits() {
@@ -315,8 +322,7 @@ inline bool Refutes(const Child& a, const Child& b) {
 // path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
 inline void Refresh(Child* c, int n, int childPly, int childDepth) {
-    // A defender's replies with one ply left are looked up beside the table (see MateInOne).
-    const bool inTable = OR || childDepth != 1;
+    const bool inTable = !Near<OR>(childDepth);
     if (inTable)
         for (int i = 0; i < n; ++i)
             if (!c[i].solved) MateTablePrefetch(c[i].key);
@@ -342,16 +348,16 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
             continue;
         }
         if (!inTable) {
-            const uint64_t tag = OnePlyTag(ch.key, ch.hand);
-            const OnePlyResult& r = OnePlySlot(tag);
-            if ((r.tag & ~ONE_PLY_FLAGS) != tag) continue;
+            const uint64_t tag = NearTag(ch.key, ch.hand, childDepth);
+            const NearResult& r = NearSlot(tag);
+            if ((r.tag & ~NEAR_FLAGS) != tag) continue;
             ch.solved = true, ch.pieces = r.pieces;
-            if (r.best != 0) {
-                ch.pn = 0, ch.dn = PN_INF, ch.length = 1;
+            if (r.tag & NEAR_PROOF) {
+                ch.pn = 0, ch.dn = PN_INF, ch.length = uint16_t(r.length);
             } else {
                 ch.pn = PN_INF, ch.dn = 0;
-                ch.pawnDrop = (r.tag & ONE_PLY_PAWN_DROP) != 0;
-                ch.bounded = (r.tag & ONE_PLY_NO_CHECK) == 0;
+                ch.pawnDrop = (r.tag & NEAR_PAWN_DROP) != 0;
+                ch.bounded = (r.tag & NEAR_UNBOUNDED) == 0;
             }
             continue;
         }
@@ -388,7 +394,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         out->pieces = NoCheckDisproof(hand, board.Hand(s.defender));
         out->pawnDrop = pawnDropRefused != 0;
         MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
-        KeepOnePly(key, hand, *out, ONE_PLY_NO_CHECK);
+        KeepNear(key, hand, 1, *out);
         return;
     }
     const uint64_t nodesAtEntry = s.nodes;
@@ -414,7 +420,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
             out->length = 1;
             out->best = m.value;
             MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
-            KeepOnePly(key, hand, *out, 0);
+            KeepNear(key, hand, 1, *out);
             return;
         }
         board.UndoMove(s.attacker, m);
@@ -426,7 +432,7 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     out->pieces = hand;
     out->pawnDrop = pawnDropRefused != 0;
     out->bounded = true;
-    KeepOnePly(key, hand, *out, 0);
+    KeepNear(key, hand, 1, *out);
 }
 
 // depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
@@ -582,6 +588,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->pieces = proof;
             out->length = uint16_t(std::min(0xFFFF, longest + 1));
             MateTableStoreProof(key, proof, out->work, 0, out->length);
+            if (!OR && Near<true>(depth)) KeepNear(key, hand, depth, *out);
         }
     } else if (dn == 0) {
         // Repetitions of this node or of positions below it hold wherever the node stands;
@@ -633,8 +640,12 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
                 MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
                                          s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
         } else {
-            MateTableStoreDisproof(key, disproof, out->work, pawnDrop,
-                                   bounded ? depth : MATE_UNBOUNDED);
+            // A disproof within a near bound is of use to this bound's searches only.
+            const bool near = !OR && Near<true>(depth);
+            if (near) KeepNear(key, hand, depth, *out);
+            if (!near || !bounded)
+                MateTableStoreDisproof(key, disproof, out->work, pawnDrop,
+                                       bounded ? depth : MATE_UNBOUNDED);
         }
     } else {
         MateTableStoreOpen(key, hand, pn, dn, out->work, depth);
@@ -656,10 +667,10 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         s.children = p == MAP_FAILED ? nullptr : static_cast<Child*>(p);
     }
-    if (s.onePly == nullptr) {
-        void* p = mmap(nullptr, sizeof(OnePlyResult) * ONE_PLY_SLOTS, PROT_READ | PROT_WRITE,
+    if (s.near == nullptr) {
+        void* p = mmap(nullptr, sizeof(NearResult) * NEAR_SLOTS, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        s.onePly = p == MAP_FAILED ? nullptr : static_cast<OnePlyResult*>(p);
+        s.near = p == MAP_FAILED ? nullptr : static_cast<NearResult*>(p);
     }
     s.board = &board;
     s.attacker = attacker;
@@ -683,7 +694,7 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     root->length = 0;
     root->nodes = 0;
     root->depthCut = false;
-    if (s.children == nullptr || s.onePly == nullptr) return;
+    if (s.children == nullptr || s.near == nullptr) return;
     const uint64_t key = MatePositionKey(board.hashKey, attackerToMove);
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
