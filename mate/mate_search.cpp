@@ -23,7 +23,7 @@ constexpr int REFRESH_EVERY = 8;
 constexpr int SOLVE_IN_ONE_VISIT = 3;
 // What the searches with one or two plies left found, kept near at hand rather than in the
 // table: such nodes are looked up by the million, and each lookup in the large table waits on
-// memory. Direct-mapped, one entry per slot.
+// memory. Direct-mapped, one entry per slot. (With three plies, too many are lost.)
 constexpr int NEAR_SLOTS = 1 << 16;
 constexpr int NEAR_PLIES = 2;
 
@@ -223,11 +223,8 @@ void KeepNear(uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
     if (r.pn != 0 && !r.bounded) flags |= NEAR_UNBOUNDED;
     NearSlot(tag) = NearResult{tag | flags, r.pieces, r.length};
 }
-// Whether a child's result is kept beside the table rather than in it.
-template <bool OR>
-inline bool Near(int childDepth) {
-    return childDepth == (OR ? 2 : 1);
-}
+// Whether a node's result is kept beside the table rather than in it.
+inline bool Near(int depth) { return depth <= NEAR_PLIES; }
 
 void CheckLimits() {
     if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) s.aborted = true;
@@ -322,7 +319,7 @@ inline bool Refutes(const Child& a, const Child& b) {
 // path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
 inline void Refresh(Child* c, int n, int childPly, int childDepth) {
-    const bool inTable = !Near<OR>(childDepth);
+    const bool inTable = !Near(childDepth);
     if (inTable)
         for (int i = 0; i < n; ++i)
             if (!c[i].solved) MateTablePrefetch(c[i].key);
@@ -577,6 +574,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->length = uint16_t(std::min(0xFFFF, c[best].length + 1));
             out->best = c[best].move.value;
             MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
+            if (Near(depth)) KeepNear(key, hand, depth, *out);
         } else {
             Mochigoma proof = 0;
             int longest = 0;
@@ -588,7 +586,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->pieces = proof;
             out->length = uint16_t(std::min(0xFFFF, longest + 1));
             MateTableStoreProof(key, proof, out->work, 0, out->length);
-            if (!OR && Near<true>(depth)) KeepNear(key, hand, depth, *out);
+            if (Near(depth)) KeepNear(key, hand, depth, *out);
         }
     } else if (dn == 0) {
         // Repetitions of this node or of positions below it hold wherever the node stands;
@@ -641,7 +639,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
                                          s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
         } else {
             // A disproof within a near bound is of use to this bound's searches only.
-            const bool near = !OR && Near<true>(depth);
+            const bool near = Near(depth);
             if (near) KeepNear(key, hand, depth, *out);
             if (!near || !bounded)
                 MateTableStoreDisproof(key, disproof, out->work, pawnDrop,
