@@ -23,8 +23,10 @@ constexpr int REFRESH_EVERY = 8;
 constexpr int SOLVE_IN_ONE_VISIT = 3;
 // What the searches with one or two plies left found, kept near at hand rather than in the
 // table: such nodes are looked up by the million, and each lookup in the large table waits on
-// memory. Direct-mapped, one entry per slot. (With three plies, too many are lost.)
-constexpr int NEAR_SLOTS = 1 << 16;
+// memory. Direct-mapped, one entry per slot, and small enough to stay in the nearest caches:
+// the nodes of one search's last plies are few, and a larger array waits on memory again.
+// (With three plies left kept here too, too many are lost.)
+constexpr int NEAR_SLOTS = 1 << 12;
 constexpr int NEAR_PLIES = 2;
 
 // A child of the node being searched, with its numbers as last seen.
