@@ -66,6 +66,20 @@ one=$(median_wall 1)
 many=$(median_wall "$JOBS")
 echo "$one $many $JOBS $ROUNDS" | awk '{printf "each after its own kind, median of %d: -j 1 %.2f s, -j %d %.2f s, %.2f times faster\n", $4, $1, $3, $2, $1 / $2}'
 
+# What -j N costs before its first answer: a batch of one problem. Most of it is the workers'
+# own tables brought into memory, which a virtual machine may have to back afresh every run.
+head -1 short.lst > single.lst
+single_wall() {  # jobs
+    for round in $(seq "$ROUNDS"); do
+        rm -f single.log
+        t0=$(now)
+        "$kazane" -j "$1" -o single.log @single.lst > /dev/null
+        t1=$(now)
+        echo "$t0 $t1" | awk '{printf "%.3f\n", $2 - $1}'
+    done | sort -n | awk '{r[NR] = $1} END {print r[int((NR + 1) / 2)]}'
+}
+echo "$(single_wall 1) $(single_wall "$JOBS") $JOBS $ROUNDS" | awk '{printf "one problem, median of %d: -j 1 %.3f s, -j %d %.3f s\n", $4, $1, $3, $2}'
+
 # A long SFEN list: the positions of the same sets from problems.tsv, repeated.
 pattern=$(echo "$sets" | sed 's/ /|/g')
 awk -F'\t' -v sets="^($pattern)\$" '$1 ~ sets { print $3 }' "$corpus/problems.tsv" > positions.txt
