@@ -18,6 +18,10 @@ size_t tableMebibytes = 0;
 // First proofs up to this long start the search for a shorter mate from one ply up; longer
 // ones come down from the proof, since a long problem would take a step per two plies.
 constexpr int ASCENT_FIRST_PLIES = 63;
+// The nodes a step of the search for a shorter mate may take: four times the first proof's, and
+// at least this many. An easy first proof would otherwise cut short the disproof of the bound
+// below the mate, and a step that runs out leaves its bound to be searched again.
+constexpr uint64_t STEP_NODES_AT_LEAST = 1000000;
 
 // One solve's searches, all on the same board and table.
 struct Solve {
@@ -228,7 +232,7 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
         MateSearchKnownLength(plies);
         bool exact = false;
         if (limits.shortest) {
-            const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, 50000);
+            const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, STEP_NODES_AT_LEAST);
             // Bounds below `floor` are known to hold no mate; `stalled`: a search ran out of
             // its step at a bound from `floor` up.
             int floor = 1;
