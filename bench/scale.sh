@@ -53,11 +53,11 @@ echo "$ratios" | tr ' ' '\n' | grep . | sort -n | awk '{r[NR] = $1} END {printf 
 
 # The same runs each after one of its own kind: on a virtual machine, -j N right after -j 1
 # takes memory the host has to back again, which a user running -j N over and over does not.
-median_wall() {  # jobs
+median_wall() {  # jobs [list]
     for round in $(seq "$ROUNDS"); do
         rm -f same.log
         t0=$(now)
-        "$kazane" -j "$1" -o same.log @short.lst > /dev/null
+        "$kazane" -j "$1" -o same.log "@${2:-short.lst}" > /dev/null
         t1=$(now)
         echo "$t0 $t1" | awk '{printf "%.3f\n", $2 - $1}'
     done | sort -n | awk '{r[NR] = $1} END {print r[int((NR + 1) / 2)]}'
@@ -69,16 +69,7 @@ echo "$one $many $JOBS $ROUNDS" | awk '{printf "each after its own kind, median 
 # What -j N costs before its first answer: a batch of one problem. Most of it is the workers'
 # own tables brought into memory, which a virtual machine may have to back afresh every run.
 head -1 short.lst > single.lst
-single_wall() {  # jobs
-    for round in $(seq "$ROUNDS"); do
-        rm -f single.log
-        t0=$(now)
-        "$kazane" -j "$1" -o single.log @single.lst > /dev/null
-        t1=$(now)
-        echo "$t0 $t1" | awk '{printf "%.3f\n", $2 - $1}'
-    done | sort -n | awk '{r[NR] = $1} END {print r[int((NR + 1) / 2)]}'
-}
-echo "$(single_wall 1) $(single_wall "$JOBS") $JOBS $ROUNDS" | awk '{printf "one problem, median of %d: -j 1 %.3f s, -j %d %.3f s\n", $4, $1, $3, $2}'
+echo "$(median_wall 1 single.lst) $(median_wall "$JOBS" single.lst) $JOBS $ROUNDS" | awk '{printf "one problem, median of %d: -j 1 %.3f s, -j %d %.3f s\n", $4, $1, $3, $2}'
 
 # A long SFEN list: the positions of the same sets from problems.tsv, repeated.
 pattern=$(echo "$sets" | sed 's/ /|/g')

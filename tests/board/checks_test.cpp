@@ -96,6 +96,33 @@ void ExpectChecksComplete(Board& board, int side, const std::string& label, int 
     }
 }
 
+// Plays `games` random games of up to 80 plies from each start, calling visit(board, mover,
+// label) before every move; a failure ends the walk. Returns the plies played.
+template <size_t N, class Visit>
+int WalkRandomGames(const char* const (&starts)[N], uint32_t seed, int games, Visit visit) {
+    std::mt19937 random(seed);
+    int plies = 0;
+    for (const char* start : starts) {
+        int side;
+        Board board = FromSfen(start, &side);
+        for (int game = 0; game < games; ++game) {
+            Board position = board;
+            int mover = side;
+            for (int ply = 0; ply < 80; ++ply) {
+                visit(position, mover, std::string(start) + " ply " + std::to_string(ply));
+                if (::testing::Test::HasFailure()) return plies;
+                Te moves[MAX_MOVES];
+                const int n = position.GenMoves(mover, moves);
+                if (n == 0) break;
+                position.Move(mover, moves[random() % n]);
+                mover ^= GOTE;
+                ++plies;
+            }
+        }
+    }
+    return plies;
+}
+
 }  // namespace
 
 TEST(MakeChecks, MatchesRefereeAndReferences) {
@@ -118,26 +145,10 @@ TEST(MakeChecks, AlongRandomGames) {
         "l2g3nl/2s2k3/p1np1p1pp/1p2p1p2/9/2P1P1P2/PPN2P2P/1+r1G1S3/L3K3L w BGSNPbgsp 1",
         "9/9/9/9/4k4/9/9/9/9 w 2R2B4G4S4N4L18P 1",
     };
-    std::mt19937 random(20261222);
-    int plies = 0;
-    for (const char* start : starts) {
-        int side;
-        Board board = FromSfen(start, &side);
-        for (int game = 0; game < 8; ++game) {
-            Board game0 = board;
-            int mover = side;
-            for (int ply = 0; ply < 80; ++ply) {
-                ExpectChecksComplete(game0, mover, std::string(start) + " ply " + std::to_string(ply));
-                if (HasFailure()) return;
-                Te moves[MAX_MOVES];
-                int n = game0.GenMoves(mover, moves);
-                if (n == 0) break;
-                game0.Move(mover, moves[random() % n]);
-                mover ^= GOTE;
-                ++plies;
-            }
-        }
-    }
+    const int plies = WalkRandomGames(starts, 20261222, 8, [](Board& board, int mover,
+                                                               const std::string& label) {
+        ExpectChecksComplete(board, mover, label);
+    });
     EXPECT_GT(plies, 2000);
 }
 
@@ -331,26 +342,9 @@ TEST(CheckLeavesKingMove, OnlyWhereTheKingHasAMove) {
         "7nl/5Psk1/5g1p1/7Np/9/9/9/9/9 b RBGSL2Prb2g2s2n2l12p 1",
         "l2g3nl/2s2k3/p1np1p1pp/1p2p1p2/9/2P1P1P2/PPN2P2P/1+r1G1S3/L3K3L w BGSNPbgsp 1",
     };
-    std::mt19937 random(20261225);
-    for (const char* start : starts) {
-        int side;
-        Board board = FromSfen(start, &side);
-        for (int game = 0; game < 16; ++game) {
-            Board position = board;
-            int mover = side;
-            for (int ply = 0; ply < 80; ++ply) {
-                claimed += ExpectKingMoveClaimsHold(position, mover,
-                                                    std::string(start) + " ply " + std::to_string(ply),
-                                                    &escapes);
-                if (HasFailure()) return;
-                Te moves[MAX_MOVES];
-                const int n = position.GenMoves(mover, moves);
-                if (n == 0) break;
-                position.Move(mover, moves[random() % n]);
-                mover ^= GOTE;
-            }
-        }
-    }
+    WalkRandomGames(starts, 20261225, 16, [&](Board& board, int mover, const std::string& label) {
+        claimed += ExpectKingMoveClaimsHold(board, mover, label, &escapes);
+    });
     // It sees most escapes, or it saves nothing.
     EXPECT_GT(claimed, escapes / 2);
 }
