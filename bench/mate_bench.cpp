@@ -1,5 +1,6 @@
 // kazane_mate_bench: the -D6 solver on a list of problem files under a node budget, one line
-// per problem (name, result, plies, nodes, milliseconds, table sweeps) and a total. Node budgets make runs
+// per problem (name, result, plies, nodes, milliseconds, table sweeps) and a total. A file
+// whose name ends in .sfen holds one position per line, each a problem named <file>:<line>. Node budgets make runs
 // comparable on a busy machine, where wall-clock limits are not.
 //
 //   kazane_mate_bench <node budget per problem> <table MiB> [-S] <problem file>...
@@ -17,6 +18,7 @@
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
 #include "problem/reader.h"
+#include "problem/sfen.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -36,14 +38,7 @@ int main(int argc, char** argv) {
     int first = 3;
     const bool shortest = argc > 3 && strcmp(argv[3], "-S") == 0;
     if (shortest) ++first;
-    for (int i = first; i < argc; ++i) {
-        FILE* f = fopen(argv[i], "r");
-        if (f == nullptr) continue;
-        unsigned char cells[81];
-        int hands[24];
-        const int side = ReadProblem(f, cells, hands);
-        fclose(f);
-        if (side < 0) continue;
+    auto solve = [&](const char* name, const unsigned char* cells, const int* hands, int side) {
         Board board(cells, hands);
         MateLimits limits;
         limits.maxNodes = budget;
@@ -58,13 +53,38 @@ int main(int argc, char** argv) {
             allNodes += outcome.nodes;
             allMs += outcome.elapsedMs;
         }
-        printf("%s\t%s\t%d\t%llu\t%ld\t%llu", argv[i], verdict, outcome.length,
+        printf("%s\t%s\t%d\t%llu\t%ld\t%llu", name, verdict, outcome.length,
                (unsigned long long)outcome.firstProofNodes, outcome.firstProofMs,
                (unsigned long long)MateTableCollections());
         if (shortest)
             printf("\t%s\t%llu\t%ld", outcome.provenShortest ? "shortest" : "found",
                    (unsigned long long)outcome.nodes, outcome.elapsedMs);
         printf("\n");
+        fflush(stdout);
+    };
+    for (int i = first; i < argc; ++i) {
+        FILE* f = fopen(argv[i], "r");
+        if (f == nullptr) continue;
+        unsigned char cells[81];
+        int hands[24];
+        const size_t length = strlen(argv[i]);
+        if (length > 5 && strcmp(argv[i] + length - 5, ".sfen") == 0) {
+            char line[1024], reason[SFEN_REASON_SIZE], name[1100];
+            for (int number = 1; fgets(line, sizeof(line), f) != nullptr; ++number) {
+                line[strcspn(line, "\r\n")] = 0;
+                if (IsSfenBlankLine(line)) continue;
+                const int side = ReadSfen(line, cells, hands, reason);
+                if (side < 0) continue;
+                snprintf(name, sizeof(name), "%s:%d", argv[i], number);
+                solve(name, cells, hands, side);
+            }
+            fclose(f);
+            continue;
+        }
+        const int side = ReadProblem(f, cells, hands);
+        fclose(f);
+        if (side < 0) continue;
+        solve(argv[i], cells, hands, side);
     }
     printf("total\t%d/%d solved\t%llu nodes\t%ld ms on the solved", solved, problems,
            (unsigned long long)nodes, ms);

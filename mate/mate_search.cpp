@@ -541,8 +541,9 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
 
         Child& ch = c[best];
         // 1+epsilon: the runner-up must fall a quarter behind before the search switches.
+        // A runner-up whose number has saturated tells nothing: the child may go on.
         const uint32_t runnerUp =
-            second == PN_INF ? PN_INF : uint32_t(std::min<uint64_t>(PN_FINITE_MAX, uint64_t(second) + 1 + second / 4));
+            second >= PN_FINITE_MAX ? PN_INF : uint32_t(std::min<uint64_t>(PN_FINITE_MAX, uint64_t(second) + 1 + second / 4));
         uint32_t childPn, childDn;
         if (OR) {
             childPn = std::min(thpn, runnerUp);
