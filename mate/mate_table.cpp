@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/platform.h"
 #include "mate.h"
 
 namespace {
@@ -108,6 +109,8 @@ bool MateTableAllocate(size_t mebibytes) {
     if (mebibytes == 0 || (bytes >> 20) != mebibytes) return false;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
+    // Lookups land anywhere in the table: with small pages nearly each one misses the TLB.
+    AdviseHugePages(p, bytes);
     table = static_cast<MateEntry*>(p);
     tableBytes = bytes;
     bucketCount = bytes / sizeof(MateEntry) / MATE_BUCKET;
