@@ -239,30 +239,46 @@ int Board::KingStepSquares(int side, int squares[8]) const {
     return n;
 }
 
-bool Board::CheckLeavesKingMove(int side, Te check, const int* squares, int count) const {
-    const int king = KingSquare(side ^ GOTE);
-    const KikiArray& own = Kiki(side);
+namespace {
+
+// The squares of `squares` that no piece of `side` covers once it has played `check`; with
+// `first`, stops at the first one.
+template <bool first>
+int UncoveredAfterCheck(const Board& b, int side, Te check, const int* squares, int count) {
+    const int king = b.KingSquare(side ^ GOTE);
+    const KikiArray& own = b.Kiki(side);
     const int to = check.to();
     const bool drop = check.IsDrop();
     const int from = drop ? 0 : check.from();
-    const int code = drop ? check.piece() : ban[from] | (check.promote() ? PROMOTED_BIT : 0);
+    const int code = drop ? check.piece() : b.ban[from] | (check.promote() ? PROMOTED_BIT : 0);
     const uint32_t pattern = PieceKikiPattern[code];
     // Rays of `side` that the moving piece stops at its square run on once it has left.
     const uint32_t opened = drop ? 0 : own[from] & KIKI_LONG_MASK;
+    int uncovered = 0;
     for (int i = 0; i < count; ++i) {
         const int e = squares[i];
         // The piece's own squares: guarded or not, not worth telling here.
         if (e == to || e == from) continue;
         bool covered = false;
         for (uint32_t bits = opened; bits != 0 && !covered; bits &= bits - 1)
-            covered = RayReaches(*this, from, DirStep[__builtin_ctz(bits)], e, from, king);
+            covered = RayReaches(b, from, DirStep[__builtin_ctz(bits)], e, from, king);
         for (uint32_t bits = pattern & KIKI_SHORT_MASK; bits != 0 && !covered; bits &= bits - 1)
             covered = to + DirStep[__builtin_ctz(bits)] == e;
         for (uint32_t bits = pattern & KIKI_LONG_MASK; bits != 0 && !covered; bits &= bits - 1)
-            covered = RayReaches(*this, to, DirStep[__builtin_ctz(bits)], e, from, king);
-        if (!covered) return true;
+            covered = RayReaches(b, to, DirStep[__builtin_ctz(bits)], e, from, king);
+        if (!covered && ++uncovered && first) break;
     }
-    return false;
+    return uncovered;
+}
+
+}  // namespace
+
+bool Board::CheckLeavesKingMove(int side, Te check, const int* squares, int count) const {
+    return UncoveredAfterCheck<true>(*this, side, check, squares, count) != 0;
+}
+
+int Board::KingFlightsAfterCheck(int side, Te check, const int* squares, int count) const {
+    return UncoveredAfterCheck<false>(*this, side, check, squares, count);
 }
 
 bool Board::CheckLeavesKingMove(int side, Te check) const {

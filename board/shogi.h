@@ -327,6 +327,9 @@ class Board {
     // to before the move, as KingStepSquares gives them (none while it stands in check).
     int KingStepSquares(int side, int squares[8]) const;
     bool CheckLeavesKingMove(int side, Te check, const int* squares, int count) const;
+    // How many of those squares the king could still step to after `check`, read the same way
+    // (a lower bound: squares it cannot tell at a glance count as covered).
+    int KingFlightsAfterCheck(int side, Te check, const int* squares, int count) const;
     void GenMoveChecks(int side, int* count, Te* moves) const;
     void GenLineChecks(int side, int* count, Te* moves) const;
     void GenDropChecks(int side, int* count, Te* moves, uint8_t* pawnDropMateSeen) const;

@@ -80,6 +80,7 @@ struct Search {
     int attacker;
     int defender;
     uint64_t nodes;
+    int64_t untilLimitCheck;  // nodes left before the limits are read again
     uint64_t nodeLimit;
     long deadline;
     long startClock;
@@ -240,12 +241,25 @@ void CheckLimits() {
     }
 }
 
+// A node is counted where a position's moves are generated: a position expanded, or one whose
+// replies are generated to see whether it is mate. Returns to the parent without generating
+// moves count nothing, so that nodes per second mean the same on every problem. The limits are
+// read every 1,024 nodes.
+inline void CountNodes(int n) {
+    s.nodes += n;
+    if ((s.untilLimitCheck -= n) <= 0) {
+        s.untilLimitCheck = 1024;
+        CheckLimits();
+    }
+}
+
 // Fills the children of a new expansion; returns their count.
 template <bool OR>
 int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
     Board& board = *s.board;
     int n;
     *pawnDropRefused = 0;
+    CountNodes(1);
     if (OR) {
         n = board.MakeChecks(s.attacker, s.scratch, pawnDropRefused);
         // An attacker in check answers through the legal-move rules, which leave out a mating
@@ -254,13 +268,16 @@ int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
         if (*pawnDropRefused) s.pawnDropSeen = true;
     } else
         n = board.GenMoves(s.defender, s.scratch);
+    int steps[8];
+    const int stepCount = OR ? board.KingStepSquares(s.attacker, steps) : 0;
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
         Child& ch = c[i];
         ch.move = m;
         ch.hand = OR ? HandAfterAttack(hand, m) : hand;
         ch.key = MatePositionKey(board.NextKyokumen(m), !OR);
-        ch.pn = 1, ch.dn = 1, ch.work = 0;
+        ch.pn = OR ? 1 + board.KingFlightsAfterCheck(s.attacker, m, steps, stepCount) : 1;
+        ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
         ch.solved = false, ch.repetition = false, ch.repetitionPly = 0, ch.pawnDrop = false;
         ch.bounded = false;
@@ -361,7 +378,8 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
             continue;
         }
         MateProbe p;
-        p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.pawnDrop = false, p.bounded = false;
+        p.pn = ch.pn, p.dn = ch.dn, p.work = ch.work, p.found = false, p.pawnDrop = false;
+        p.bounded = false;
         MateTableProbe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
         TakeNumbers(&ch, p);
     }
@@ -384,6 +402,8 @@ Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
 void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     uint8_t pawnDropRefused = 0;
+    const uint64_t nodesAtEntry = s.nodes;
+    CountNodes(1);
     const int n = board.MakeChecks(s.attacker, s.scratch, &pawnDropRefused);
     if (board.InCheck(s.attacker)) pawnDropRefused = 1;
     if (pawnDropRefused) s.pawnDropSeen = true;
@@ -396,16 +416,15 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         KeepNear(key, hand, 1, *out);
         return;
     }
-    const uint64_t nodesAtEntry = s.nodes;
     int steps[8];
     const int stepCount = board.KingStepSquares(s.attacker, steps);
     for (int i = 0; i < n; ++i) {
         const Te m = s.scratch[i];
-        ++s.nodes;
         // Most checks leave the king a square to step to, seen without making them.
         if (board.CheckLeavesKingMove(s.attacker, m, steps, stepCount)) continue;
         const Mochigoma after = HandAfterAttack(hand, m);
         board.Move(s.attacker, m);
+        CountNodes(1);
         if (board.GenMoves(s.defender, s.replies) == 0) {
             const Mochigoma defenderHand = board.Hand(s.defender);
             Mochigoma proof = 0;
@@ -440,7 +459,6 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
          uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     const int side = OR ? s.attacker : s.defender;
-    if ((++s.nodes & 1023) == 0) CheckLimits();
     const uint64_t nodesAtEntry = s.nodes;
     out->repetition = false;
     out->pawnDrop = false;
@@ -466,6 +484,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     // A defender with no plies left to hold out escapes if it has any move: its children are
     // not needed.
     if (!OR && depth < 2 && board.GenMoves(s.defender, s.scratch) != 0) {
+        CountNodes(1);
         out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
         return;
     }
@@ -685,6 +704,7 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     s.context = context;
     s.aborted = false;
     s.nodes = 0;
+    s.untilLimitCheck = 1024;
     s.depthCut = false;
     s.pawnDropSeen = false;
     s.childTop = 0;

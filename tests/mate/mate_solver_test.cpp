@@ -109,7 +109,7 @@ TEST_F(MateSolver, PerpetualCheckIsNoMate) {
 // A disproof that rests on a repetition is not reused where the repeated position is not on
 // the path: these classics meet such entries under other lines and still find their mates.
 TEST_F(MateSolver, RepetitionDisproofsStayOnTheirPath) {
-    for (const char* name : {"corpus/zukou/007.mal"}) {
+    for (const char* name : {"corpus/zukou/033.mal"}) {
         Problem p;
         ASSERT_TRUE(LoadMal(name, &p)) << name;
         EXPECT_EQ(Solve(p, 5000000), TSUMI) << name;
