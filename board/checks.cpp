@@ -207,16 +207,6 @@ int KeepChecks(Board& board, int side, int king, Te* moves, int n) {
     return kept;
 }
 
-// Whether a ray from `start` (not included) along `step` reaches `target` over empty squares,
-// the squares `vacated` and `king` counted as empty.
-bool RayReaches(const Board& b, int start, int step, int target, int vacated, int king) {
-    for (int sq = start + step; b.ban[sq] != WALL; sq += step) {
-        if (sq == target) return true;
-        if (sq != king && sq != vacated && b.ban[sq] != EMPTY) return false;
-    }
-    return false;
-}
-
 }  // namespace
 
 int Board::KingStepSquares(int side, int squares[8]) const {
@@ -241,6 +231,49 @@ int Board::KingStepSquares(int side, int squares[8]) const {
 
 namespace {
 
+// By the file and rank differences of two squares (Relation(a, b)): the attack bit of the
+// one-step or knight pattern that leads from b to a (-1: none), and the step of the line
+// through both with the bit of its ray (0 and -1: on no line).
+struct SquareRelation {
+    int8_t shortBit;
+    int8_t rayBit;
+    int8_t step;
+};
+struct RelationTable {
+    SquareRelation at[17 * 17];
+};
+constexpr RelationTable MakeRelations() {
+    RelationTable t{};
+    for (auto& r : t.at) r = SquareRelation{-1, -1, 0};
+    for (int file = -8; file <= 8; ++file)
+        for (int rank = -8; rank <= 8; ++rank) {
+            if (file == 0 && rank == 0) continue;
+            SquareRelation& r = t.at[(file + 8) * 17 + rank + 8];
+            for (int bit = 0; bit < 12; ++bit)
+                if (DirStep[bit] == file * 16 + rank) r.shortBit = int8_t(bit);
+            if (file != 0 && rank != 0 && file != rank && file != -rank) continue;
+            const int fileStep = file > 0 ? 1 : file < 0 ? -1 : 0;
+            const int rankStep = rank > 0 ? 1 : rank < 0 ? -1 : 0;
+            r.step = int8_t(fileStep * 16 + rankStep);
+            for (int bit = 16; bit < 24; ++bit)
+                if (DirStep[bit] == r.step) r.rayBit = int8_t(bit);
+        }
+    return t;
+}
+constexpr RelationTable Relations = MakeRelations();
+
+inline const SquareRelation& Relation(int a, int b) {
+    return Relations.at[(SquareFile(a) - SquareFile(b) + 8) * 17 + SquareRank(a) - SquareRank(b) + 8];
+}
+
+// Whether a ray along the line from `start` reaches `target`, all squares between empty but
+// for `vacated` and `king`.
+inline bool LineOpen(const Board& b, int start, int target, int step, int vacated, int king) {
+    for (int sq = start + step; sq != target; sq += step)
+        if (sq != king && sq != vacated && b.ban[sq] != EMPTY) return false;
+    return true;
+}
+
 // The squares of `squares` that no piece of `side` covers once it has played `check`; with
 // `first`, stops at the first one.
 template <bool first>
@@ -259,13 +292,15 @@ int UncoveredAfterCheck(const Board& b, int side, Te check, const int* squares, 
         const int e = squares[i];
         // The piece's own squares: guarded or not, not worth telling here.
         if (e == to || e == from) continue;
-        bool covered = false;
-        for (uint32_t bits = opened; bits != 0 && !covered; bits &= bits - 1)
-            covered = RayReaches(b, from, DirStep[__builtin_ctz(bits)], e, from, king);
-        for (uint32_t bits = pattern & KIKI_SHORT_MASK; bits != 0 && !covered; bits &= bits - 1)
-            covered = to + DirStep[__builtin_ctz(bits)] == e;
-        for (uint32_t bits = pattern & KIKI_LONG_MASK; bits != 0 && !covered; bits &= bits - 1)
-            covered = RayReaches(b, to, DirStep[__builtin_ctz(bits)], e, from, king);
+        const SquareRelation& fromTo = Relation(e, to);
+        bool covered = fromTo.shortBit >= 0 && (pattern >> fromTo.shortBit & 1);
+        if (!covered && fromTo.rayBit >= 0 && (pattern >> fromTo.rayBit & 1))
+            covered = LineOpen(b, to, e, fromTo.step, from, king);
+        if (!covered && opened != 0) {
+            const SquareRelation& beyond = Relation(e, from);
+            if (beyond.rayBit >= 0 && (opened >> beyond.rayBit & 1))
+                covered = LineOpen(b, from, e, beyond.step, from, king);
+        }
         if (!covered && ++uncovered && first) break;
     }
     return uncovered;

@@ -299,24 +299,34 @@ TEST(MakeChecks, DiscoveredChecksAndTheFirstFormKept) {
 
 namespace {
 
-// CheckLeavesKingMove against making each check: never an escape the king does not have.
-// Returns how many checks it saw through; *escapes counts the checks after which the king had
-// a move.
+// CheckLeavesKingMove against making each check: never an escape the king does not have; and
+// KingFlightsAfterCheck never counts more squares than the king can step to, the checker's
+// own square aside. Returns how many checks it saw through; *escapes counts the checks after
+// which the king had a move.
 int ExpectKingMoveClaimsHold(Board& board, int side, const std::string& label, int* escapes) {
     Te checks[MAX_MOVES], replies[MAX_MOVES];
     uint8_t seen = 0;
     const int n = board.MakeChecks(side, checks, &seen);
     if (board.KingSquare(side ^ GOTE) == 0) return 0;
+    int squares[8];
+    const int count = board.KingStepSquares(side, squares);
     int claimed = 0;
     for (int i = 0; i < n; ++i) {
         const bool claim = board.CheckLeavesKingMove(side, checks[i]);
+        const int flights = board.KingFlightsAfterCheck(side, checks[i], squares, count);
         board.Move(side, checks[i]);
         const int king = board.KingSquare(side ^ GOTE);
         const int m = board.GenMoves(side ^ GOTE, replies);
         bool kingMoves = false;
-        for (int j = 0; j < m; ++j) kingMoves |= replies[j].from() == king;
+        int steps = 0;
+        for (int j = 0; j < m; ++j) {
+            kingMoves |= replies[j].from() == king;
+            steps += replies[j].from() == king && replies[j].to() != checks[i].to();
+        }
         board.UndoMove(side, checks[i]);
         EXPECT_TRUE(!claim || kingMoves) << label << " check " << i;
+        EXPECT_LE(flights, steps) << label << " check " << i;
+        EXPECT_EQ(claim, flights > 0) << label << " check " << i;
         claimed += claim;
         *escapes += kingMoves;
     }
