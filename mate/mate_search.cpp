@@ -385,6 +385,39 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth) {
     }
 }
 
+// The new checks of an attacker node that leave the king no square to step to, made at once:
+// one that mates proves the node without a search of its children, and the others start from
+// the number of replies they leave (drops on one square counted once, as at defender nodes).
+// Checks the table knew are left alone.
+void FirstLook(Child* c, int n) {
+    Board& board = *s.board;
+    for (int i = 0; i < n; ++i) {
+        Child& ch = c[i];
+        if (ch.solved || ch.work != 0 || ch.pn != 1 || Waiting<true>(c, i)) continue;
+        board.Move(s.attacker, ch.move);
+        CountNodes(1);
+        const int replies = board.GenMoves(s.defender, s.replies);
+        if (replies == 0) {
+            Mochigoma proof = 0;
+            if (Interposable(board, s.defender))
+                proof = KeepDefenderLacks(0, ch.hand, board.Hand(s.defender));
+            board.UndoMove(s.attacker, ch.move);
+            MateTableStoreProof(ch.key, proof, 1, 0, 0);
+            ch.pn = 0, ch.dn = PN_INF, ch.work = 1, ch.pieces = proof, ch.length = 0;
+            ch.solved = true;
+            return;
+        }
+        int distinct = 0;
+        for (int j = 0; j < replies; ++j) {
+            const Te m = s.replies[j];
+            const Te before = j > 0 ? s.replies[j - 1] : Te(0);
+            if (!(m.IsDrop() && j > 0 && before.IsDrop() && before.to() == m.to())) ++distinct;
+        }
+        board.UndoMove(s.attacker, ch.move);
+        ch.pn = uint32_t(distinct);
+    }
+}
+
 // The disproof of an attacker node without a check: it fails for every hand that holds only
 // the kinds this one holds.
 Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
@@ -521,6 +554,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     uint32_t pn = 0, dn = 0;
     for (int round = 0;; ++round) {
         if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth);
+        if (OR && round == 0) FirstLook(c, n);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
         uint32_t bestNumber = PN_INF, second = PN_INF;

@@ -79,7 +79,7 @@ TEST_F(MateSolver, NodeCountSignature) {
 TEST_F(MateSolver, TinyTableFreesEntriesAndStillSolves) {
     ASSERT_TRUE(MateTableResize(1));
     Problem p;
-    ASSERT_TRUE(LoadMal("corpus/zukou/056.mal", &p));
+    ASSERT_TRUE(LoadMal("corpus/zukou/044.mal", &p));
     EXPECT_EQ(Solve(p, 20000000), TSUMI);
     EXPECT_GT(MateTableCollections(), 0u);
     ASSERT_TRUE(MateTableResize(64));
