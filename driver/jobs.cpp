@@ -18,6 +18,7 @@
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 #include "platform_jobs.h"
 #include "progress.h"
@@ -219,8 +220,13 @@ void KillWorkers() {
     exit(status);
 }
 
+// A worker's console text is in the console's encoding already (a worker converts its own
+// under -u), so it is passed on as it is.
 void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
-    if (size > 0) fwrite(bytes, 1, size_t(size), stream);
+    if (stream == stdout || stream == stderr)
+        WriteConsoleBytes(stream, bytes, size_t(size));
+    else if (size > 0)
+        fwrite(bytes, 1, size_t(size), stream);
 }
 
 void StartWorkers(int count, bool fromList) {

@@ -104,6 +104,7 @@ void PrintMoreUsage() {
     fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
     fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
     fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
+    fprintf(stderr, "  -u                        画面と標準エラーを UTF-8 で書く (ログは Shift_JIS)\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -142,6 +143,14 @@ Command ParseOptions(int argc, char** argv) {
             case 'V':
                 if (*attached) break;
                 (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
+                continue;
+            case 'u':
+                if (*attached) break;
+                // From here on: what was printed before is left as it was.
+                if (!UseUtf8Console()) {
+                    fprintf(stderr, "kazane: -u: this system cannot convert Shift_JIS to UTF-8\n");
+                    return exitCommand;
+                }
                 continue;
             case 'p': {
                 const char* value = OptionValue(argc, argv, &i);

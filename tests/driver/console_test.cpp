@@ -1,0 +1,186 @@
+// The console under -u: UTF-8 on standard output and standard error.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "run_program.h"
+
+namespace {
+
+const std::string CORPUS = std::string(KAZANE_TEST_DATA) + "/corpus/";
+
+ProgramResult Kazane(const std::vector<std::string>& args, const std::string& dir) {
+    return RunProgram(KAZANE_PROGRAM, args, dir);
+}
+
+void Copy(const std::string& corpusFile, const std::string& dir, const std::string& name) {
+    const std::string bytes = ReadFileBytes(CORPUS + corpusFile);
+    ASSERT_FALSE(bytes.empty()) << corpusFile;
+    WriteFileBytes(dir + "/" + name, bytes);
+}
+
+// Shift_JIS as the system's SHIFT_JIS table reads it, one character at a time, with ASCII
+// kept as ASCII; a byte that starts no character is kept too.
+std::string ShiftJisToUtf8(const std::string& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "SHIFT_JIS");
+    EXPECT_NE(cd, iconv_t(-1));
+    std::string utf8;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = bytes[i];
+        if (c < 0x80) {
+            utf8 += char(c);
+            ++i;
+            continue;
+        }
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        size_t n = lead && i + 1 < bytes.size() ? 2 : 1;
+        char in[2] = {bytes[i], n == 2 ? bytes[i + 1] : '\0'};
+        char out[8];
+        char* from = in;
+        char* to = out;
+        size_t left = n, room = sizeof(out);
+        if (iconv(cd, &from, &left, &to, &room) == size_t(-1)) {
+            utf8 += char(c);
+            n = 1;
+        } else {
+            utf8.append(out, size_t(to - out));
+        }
+        i += n;
+    }
+    iconv_close(cd);
+    return utf8;
+}
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = text[i];
+        const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Times, speeds and the processor masks differ from run to run; node counts do not. The board
+// core's trace lines come once per process, so once per worker under -j: they are left out.
+std::string MaskRunDependent(const std::string& text) {
+    static const std::regex patterns[] = {std::regex("knpos\\[[12]\\]=[^\n]*\n"),
+        std::regex("[0-9]+\\.[0-9]{4}s"), std::regex("[0-9]+\\.[0-9]{6} knps"),
+        std::regex("[0-9]+ nps"), std::regex("ProcessMask=[0-9]+, SystemMask=[0-9]+"),
+        std::regex("\t[0-9]+\\.[0-9]{6}\t0\t([0-9]+)\t[0-9]+\\.[0-9]{6}")};
+    static const char* const masks[] = {"", "#s", "# knps", "# nps", "ProcessMask=#", "\t#\t0\t$1\t#"};
+    std::string masked = text;
+    for (size_t i = 0; i < sizeof(masks) / sizeof(masks[0]); ++i)
+        masked = std::regex_replace(masked, patterns[i], masks[i]);
+    return masked;
+}
+
+// Runs body in a child process whose standard output and standard error go to two files, and
+// gives what they received: the console streams are process-wide.
+std::pair<std::string, std::string> InChild(void (*body)()) {
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(err), STDERR_FILENO);
+        body();
+        _exit(CloseOutput(stdout) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto slurp = [](FILE* f) {
+        std::string bytes;
+        rewind(f);
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) bytes.append(buffer, n);
+        fclose(f);
+        return bytes;
+    };
+    return {slurp(out), slurp(err)};
+}
+
+}  // namespace
+
+// The converting streams, fed one byte per write so that every two-byte character is cut in
+// two: ASCII (a backslash and a tilde among it) stays, half-width kana and kanji convert, bytes
+// that are no Shift_JIS pass unchanged, text written before -u stays as it was, a worker's
+// bytes pass as they are, and a lead byte at the very end comes out at the close.
+TEST(Utf8Console, ConvertsWhatIsWrittenByteByByte) {
+    auto [out, err] = InChild([] {
+        Print("%s", "前\n");
+        if (!UseUtf8Console()) _exit(2);
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        const char text[] = "詰み 1手\\~ｱ\xFF\x81.";
+        for (const char* p = text; *p; ++p) Print("%c", *p);
+        FPrint(stdout, "%s", "　！\n");
+        WriteConsoleBytes(stdout, u8"済\n", sizeof(u8"済\n") - 1);
+        fprintf(stderr, "未実装\n");
+        FPrint(stderr, "%s", "エラー\n");
+        Print("%s", "\x82");
+    });
+    EXPECT_EQ(out, std::string("前\n") + u8"詰み 1手\\~ｱ" + "\xFF\x81." + u8"　！\n済\n" +
+                       "\x82");
+    EXPECT_EQ(err, std::string(u8"未実装\nエラー\n"));
+}
+
+// A run's standard output and standard error under -u are those of the default run in UTF-8,
+// with one process or with workers; the result log stays Shift_JIS, byte for byte.
+TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
+    const std::string dir = MakeTempDirectory();
+    Copy("gts/gts-09300d8d51d8.mal", dir, "m3.mal");
+    Copy("ya5m_mate03/0001.mal", dir, "g3.mal");
+    WriteFileBytes(dir + "/l.sfen", "sfen 4k4/9/4P4/9/9/9/9/9/9 b G 1\nnot a position\n");
+    const std::vector<std::vector<std::string>> runs = {
+        {"-L", "4", "m3.mal", "missing.mal", "l.sfen", "g3.mal"},
+        {"-D6", "-H", "64", "-L", "2", "m3.mal", "g3.mal"},
+    };
+    for (const auto& args : runs) {
+        const std::string label = args[0];
+        std::vector<std::string> logged = {"-o", "d.log"};
+        logged.insert(logged.end(), args.begin(), args.end());
+        const ProgramResult plain = Kazane(logged, dir);
+        ASSERT_EQ(plain.status, 0) << label << plain.err;
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o", std::string("u") + jobs + ".log"};
+            utf8.insert(utf8.end(), args.begin(), args.end());
+            const ProgramResult run = Kazane(utf8, dir);
+            ASSERT_EQ(run.status, 0) << label << run.err;
+            EXPECT_EQ(MaskRunDependent(run.out), ShiftJisToUtf8(MaskRunDependent(plain.out)))
+                << label << " -j " << jobs;
+            EXPECT_EQ(run.err, ShiftJisToUtf8(plain.err)) << label << " -j " << jobs;
+            EXPECT_TRUE(IsUtf8(run.out) && IsUtf8(run.err)) << label;
+            EXPECT_EQ(MaskRunDependent(ReadFileBytes(dir + "/u" + jobs + ".log")),
+                      MaskRunDependent(ReadFileBytes(dir + "/d.log")))
+                << label;
+            remove((dir + "/u" + jobs + ".log").c_str());
+        }
+        remove((dir + "/d.log").c_str());
+    }
+    // What the texts are, by the compiler's own UTF-8 of them.
+    const ProgramResult run = Kazane({"-u", "m3.mal", "missing.mal"}, dir);
+    EXPECT_NE(run.out.find(u8"読込み成功！[m3.mal]\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(u8"31歩成(32)思考時間："), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(u8"詰ハッシュ hit="), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "missing.mal: No such file or directory\n");
+    const ProgramResult usage = Kazane({"-u", "-h"}, dir);
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_NE(usage.err.find(u8"  -h                        この情報を表示する\n"), std::string::npos);
+    EXPECT_EQ(usage.err, ShiftJisToUtf8(ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
+                                        ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt")));
+}
