@@ -44,8 +44,8 @@ constexpr int WORKER_QUEUE = 2;
 struct ResultHeader {
     uint64_t outBytes, errBytes, logBytes;
     int32_t stop;    // the problem ends the batch (a mal file the reader refused)
-    int32_t solved;  // orientations were solved: the times below count
-    double total, last;
+    int32_t solved;  // orientations were solved: the totals below count
+    RunTotals totals;
 };
 
 struct Worker {
@@ -187,8 +187,7 @@ void PrepareSolverTables(int selector) {
                                FileBytes(captures[2]),
                                outcome == ProblemOutcome::kStop,
                                outcome == ProblemOutcome::kSolve,
-                               totals.total,
-                               totals.last};
+                               totals};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
         // Emptied once sent, so that what they hold if this worker dies is the text of the
         // problem it died on, and nothing the parent has written already.
@@ -330,10 +329,7 @@ void WriteDueResults(ProblemRun* run) {
             WriteBytes(slot.bytes + h.outBytes + h.errBytes, h.logBytes, resultLog);
             fflush(resultLog);
         }
-        if (h.solved) {
-            run->totals.total += h.total;
-            run->totals.last = h.last;
-        }
+        if (h.solved) AddTotals(&run->totals, h.totals);
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;

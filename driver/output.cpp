@@ -12,6 +12,8 @@
 
 namespace {
 
+bool consoleMuted = false;
+
 // The console's Shift_JIS as the system's converter names it: CP932 reads every Shift_JIS
 // code as SHIFT_JIS does, ASCII as ASCII (SHIFT_JIS would turn a backslash into a yen sign),
 // and the double-byte codes Windows adds as well.
@@ -129,6 +131,7 @@ void ReportWriteError(FILE* stream, int error) {
 }  // namespace
 
 void Print(const char* format, ...) {
+    if (consoleMuted) return;
     va_list args;
     va_start(args, format);
     const int written = vfprintf(stdout, format, args);
@@ -137,6 +140,7 @@ void Print(const char* format, ...) {
 }
 
 void FPrint(FILE* stream, const char* format, ...) {
+    if (consoleMuted && stream == stdout) return;
     va_list args;
     va_start(args, format);
     const int written = vfprintf(stream, format, args);
@@ -209,4 +213,14 @@ void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size) {
     FlushOutput(stream);
     WritePending(*s);
     WriteAll(*s, bytes, size);
+}
+
+void MuteConsole(bool muted) { consoleMuted = muted; }
+
+void PrintUnmuted(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int written = vfprintf(stdout, format, args);
+    va_end(args);
+    if (written < 0) WriteFailed(stdout);
 }

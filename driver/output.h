@@ -30,4 +30,9 @@ bool UseUtf8Console();
 // standard output or standard error as they are; fails as Print does.
 void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size);
 
+// -q: while muted, Print and FPrint to standard output write nothing; PrintUnmuted writes
+// anyway. Standard error is never muted.
+void MuteConsole(bool muted);
+void PrintUnmuted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 #endif  // KAZANE_DRIVER_OUTPUT_H

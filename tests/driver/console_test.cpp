@@ -1,4 +1,5 @@
-// The console under -u: UTF-8 on standard output and standard error.
+// The console under -u (UTF-8 on standard output and standard error) and -q (one line per
+// solved orientation and the totals).
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/wait.h>
@@ -87,6 +88,15 @@ std::string MaskRunDependent(const std::string& text) {
     return masked;
 }
 
+std::vector<std::string> Fields(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (size_t next; (next = line.find(separator, at)) != std::string::npos; at = next + 1)
+        fields.push_back(line.substr(at, next - at));
+    fields.push_back(line.substr(at));
+    return fields;
+}
+
 // Runs body in a child process whose standard output and standard error go to two files, and
 // gives what they received: the console streams are process-wide.
 std::pair<std::string, std::string> InChild(void (*body)()) {
@@ -131,10 +141,15 @@ TEST(Utf8Console, ConvertsWhatIsWrittenByteByByte) {
         FPrint(stdout, "%s", "　！\n");
         WriteConsoleBytes(stdout, u8"済\n", sizeof(u8"済\n") - 1);
         fprintf(stderr, "未実装\n");
+        MuteConsole(true);
+        Print("%s", "消える");
+        FPrint(stdout, "%s", "消える");
+        PrintUnmuted("%s", "残る\n");
         FPrint(stderr, "%s", "エラー\n");
+        MuteConsole(false);
         Print("%s", "\x82");
     });
-    EXPECT_EQ(out, std::string("前\n") + u8"詰み 1手\\~ｱ" + "\xFF\x81." + u8"　！\n済\n" +
+    EXPECT_EQ(out, std::string("前\n") + u8"詰み 1手\\~ｱ" + "\xFF\x81." + u8"　！\n済\n残る\n" +
                        "\x82");
     EXPECT_EQ(err, std::string(u8"未実装\nエラー\n"));
 }
@@ -183,4 +198,67 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
     EXPECT_NE(usage.err.find(u8"  -h                        この情報を表示する\n"), std::string::npos);
     EXPECT_EQ(usage.err, ShiftJisToUtf8(ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
                                         ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt")));
+}
+
+// -q: one line per solved orientation with the log's answer and node count and the time, the
+// totals, and none of the per-problem report; the same with workers. With -D6 the nodes are
+// those of the whole solve, as its console line counts them.
+TEST(QuietConsole, OneLinePerOrientationAndTheTotals) {
+    const std::string dir = MakeTempDirectory();
+    Copy("gts/gts-09300d8d51d8.mal", dir, "m3.mal");
+    Copy("ya5m_mate03/0001.mal", dir, "g3.mal");
+    Copy("musou/001.mal", dir, "long.mal");  // undecided within one second
+    WriteFileBytes(dir + "/l.sfen", "sfen 4k4/9/4P4/9/9/9/9/9/9 b G 1\nnot a position\n");
+    const std::vector<std::string> problems = {"m3.mal", "missing.mal", "l.sfen", "g3.mal",
+                                               "long.mal"};
+    std::vector<std::string> plainArgs = {"-s", "1", "-L", "2"};
+    plainArgs.insert(plainArgs.end(), problems.begin(), problems.end());
+    const ProgramResult plain = Kazane(plainArgs, dir);
+    const std::vector<std::string> plainLines = Lines(MaskRunDependent(plain.out));
+    ASSERT_GT(plainLines.size(), 7u);
+    for (const char* jobs : {"1", "3"}) {
+        std::vector<std::string> args = {"-q", "-s", "1", "-L", "2", "-j", jobs, "-o",
+                                         std::string("q") + jobs + ".log"};
+        args.insert(args.end(), problems.begin(), problems.end());
+        const ProgramResult run = Kazane(args, dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, plain.err);
+        const std::vector<std::string> lines = Lines(MaskRunDependent(run.out));
+        const std::vector<std::string> log = Lines(ReadFileBytes(dir + "/q" + jobs + ".log"));
+        ASSERT_EQ(log.size(), 8u);
+        // The start-up and run lines as they were, one line per log line, the totals.
+        ASSERT_EQ(lines.size(), 7u + 8u + 1u) << run.out;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+                  std::vector<std::string>(plainLines.begin(), plainLines.begin() + 7));
+        long mates = 0, undecided = 0;
+        unsigned long long nodes = 0;
+        for (size_t i = 0; i < log.size(); ++i) {
+            const std::vector<std::string> logged = Fields(log[i], '\t');
+            ASSERT_EQ(logged.size(), 6u) << log[i];
+            EXPECT_EQ(lines[7 + i], logged[0] + "  " + logged[1] + "  #s  " + logged[4] + " nodes");
+            mates += logged[1] != "不明　　　" && logged[1] != "不詰み　　";
+            undecided += logged[1] == "不明　　　";
+            nodes += std::stoull(logged[4]);
+        }
+        EXPECT_EQ(mates, 6);
+        EXPECT_EQ(undecided, 2);
+        EXPECT_EQ(lines.back(), "合計 8 局面: 詰み 6, 不詰み 0, 不明 2, 思考時間 #s, " +
+                                    std::to_string(nodes) + " nodes");
+        for (const char* reported : {"読込み", "思考時間：", "knpos", "Called time", "sizeof(Te)"})
+            EXPECT_EQ(run.out.find(reported), std::string::npos) << reported;
+    }
+
+    const ProgramResult hard = Kazane({"-D6", "-H", "64", "m3.mal", "g3.mal"}, dir);
+    const ProgramResult quiet = Kazane({"-q", "-D6", "-H", "64", "m3.mal", "g3.mal"}, dir);
+    ASSERT_EQ(quiet.status, 0);
+    std::smatch m;
+    std::vector<std::string> counted;
+    for (const std::string& line : Lines(hard.out))
+        if (std::regex_search(line, m, std::regex("^D6: 詰み [0-9]+手, nodes=([0-9]+),")))
+            counted.push_back(m[1]);
+    const std::vector<std::string> lines = Lines(quiet.out);
+    ASSERT_EQ(counted.size(), 2u) << hard.out;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines[lines.size() - 3].find("  " + counted[0] + " nodes"), std::string::npos);
+    EXPECT_NE(lines[lines.size() - 2].find("  " + counted[1] + " nodes"), std::string::npos);
 }
