@@ -1,5 +1,5 @@
 // The console under -u (UTF-8 on standard output and standard error) and -q (one line per
-// solved orientation and the totals).
+// solved orientation and the totals), and the progress line's estimate of the time left.
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output.h"
+#include "progress.h"
 #include "run_program.h"
 
 namespace {
@@ -261,4 +262,43 @@ TEST(QuietConsole, OneLinePerOrientationAndTheTotals) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_NE(lines[lines.size() - 3].find("  " + counted[0] + " nodes"), std::string::npos);
     EXPECT_NE(lines[lines.size() - 2].find("  " + counted[1] + " nodes"), std::string::npos);
+}
+
+// The time left follows the recent rate: a batch that slows down (or speeds up) is reckoned at
+// its new pace within a few seconds, where the average since the start would be far off.
+TEST(Progress, TimeLeftFollowsTheRecentRate) {
+    RecentRate rate;
+    StartRecentRate(&rate, 1000, 0);
+    EXPECT_EQ(SecondsLeft(rate, 100), 0) << "unknown before the first problem";
+    long now = 1000;
+    long long done = 0;
+    auto run = [&](double perSecond, long ms) {  // problems at an even pace, a step each
+        const long step = long(1000 / perSecond);
+        for (long t = step; t <= ms; t += step) UpdateRecentRate(&rate, now + t, ++done);
+        now += ms;
+    };
+    run(20, 30000);
+    EXPECT_NEAR(PerSecond(rate), 20, 0.5);
+    EXPECT_EQ(SecondsLeft(rate, 100), 5);
+    EXPECT_EQ(SecondsLeft(rate, 1), 1) << "a problem left is never 0 seconds";
+    EXPECT_EQ(SecondsLeft(rate, 0), 0);
+
+    run(2, 20000);  // the problems grow harder: 600 done in 30 s, then 40 in 20 s
+    EXPECT_NEAR(PerSecond(rate), 2, 0.5);
+    EXPECT_NEAR(double(SecondsLeft(rate, 100)), 50, 10) << "the average would say 8";
+
+    run(50, 20000);
+    EXPECT_NEAR(PerSecond(rate), 50, 8);
+
+    // One problem of 30 s after them: the rate falls to about its pace at once.
+    UpdateRecentRate(&rate, now + 30000, ++done);
+    now += 30000;
+    EXPECT_LT(PerSecond(rate), 3);
+
+    // Moments shorter than a tenth of a second are taken in with the next.
+    const double before = PerSecond(rate);
+    UpdateRecentRate(&rate, now + 50, ++done);
+    EXPECT_EQ(PerSecond(rate), before);
+    UpdateRecentRate(&rate, now + 150, ++done);
+    EXPECT_GT(PerSecond(rate), before);
 }
