@@ -172,7 +172,7 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
         logged.insert(logged.end(), args.begin(), args.end());
         const ProgramResult plain = Kazane(logged, dir);
         ASSERT_EQ(plain.status, 0) << label << plain.err;
-        for (const char* jobs : {"1", "3"}) {
+        for (const char* jobs : {"1", "2"}) {
             std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o", std::string("u") + jobs + ".log"};
             utf8.insert(utf8.end(), args.begin(), args.end());
             const ProgramResult run = Kazane(utf8, dir);
@@ -217,7 +217,7 @@ TEST(QuietConsole, OneLinePerOrientationAndTheTotals) {
     const ProgramResult plain = Kazane(plainArgs, dir);
     const std::vector<std::string> plainLines = Lines(MaskRunDependent(plain.out));
     ASSERT_GT(plainLines.size(), 7u);
-    for (const char* jobs : {"1", "3"}) {
+    for (const char* jobs : {"1", "2"}) {
         std::vector<std::string> args = {"-q", "-s", "1", "-L", "2", "-j", jobs, "-o",
                                          std::string("q") + jobs + ".log"};
         args.insert(args.end(), problems.begin(), problems.end());
