@@ -105,8 +105,11 @@ void PrintMoreUsage() {
     fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
     fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
     fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
-    fprintf(stderr, "  -u                        画面と標準エラーを UTF-8 で書く (ログは Shift_JIS)\n");
-    fprintf(stderr, "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) と合計だけを表示する\n");
+    fprintf(stderr,
+            "  -u                        画面と標準エラーを UTF-8 で書く (ログは Shift_JIS)\n");
+    fprintf(stderr,
+            "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
+            "と合計だけを表示する\n");
 }
 
 Command ParseOptions(int argc, char** argv) {

@@ -181,13 +181,17 @@ bool UseUtf8Console() {
     const cookie_io_functions_t io = {nullptr, Utf8Write, nullptr, Utf8Close};
     FILE* streams[2];
     for (int i = 0; i < 2; ++i) {
-        utf8Console[i] = {false, false, 0, i == 0 ? STDOUT_FILENO : STDERR_FILENO, convert[i], 0, {}};
+        utf8Console[i] = Utf8Stream();
+        utf8Console[i].fd = i == 0 ? STDOUT_FILENO : STDERR_FILENO;
+        utf8Console[i].convert = convert[i];
         streams[i] = fopencookie(&utf8Console[i], "w", io);
     }
     if (streams[0] == nullptr || streams[1] == nullptr) {
         for (int i = 0; i < 2; ++i) {
-            if (streams[i] != nullptr) fclose(streams[i]);
-            else iconv_close(convert[i]);
+            if (streams[i] != nullptr)
+                fclose(streams[i]);
+            else
+                iconv_close(convert[i]);
         }
         return false;
     }
@@ -215,7 +219,9 @@ void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size) {
     WriteAll(*s, bytes, size);
 }
 
-void MuteConsole(bool muted) { consoleMuted = muted; }
+void MuteConsole(bool muted) {
+    consoleMuted = muted;
+}
 
 void PrintUnmuted(const char* format, ...) {
     va_list args;

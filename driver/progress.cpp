@@ -14,7 +14,7 @@ namespace {
 constexpr long SHOW_AFTER_MS = 3000;  // a batch shorter than this shows nothing
 constexpr long REDRAW_MS = 500;
 constexpr double RECENT_MS = 5000;  // the rate's memory: a moment's weight falls by e in 5 s
-constexpr long SAMPLE_MS = 100;      // shorter moments are merged into the next
+constexpr long SAMPLE_MS = 100;     // shorter moments are merged into the next
 
 struct Progress {
     bool enabled;
@@ -104,7 +104,9 @@ void UpdateRecentRate(RecentRate* rate, long nowMs, long long done) {
     rate->lastDone = done;
 }
 
-double PerSecond(const RecentRate& rate) { return rate.weight > 0 ? rate.sum / rate.weight : 0.0; }
+double PerSecond(const RecentRate& rate) {
+    return rate.weight > 0 ? rate.sum / rate.weight : 0.0;
+}
 
 long long SecondsLeft(const RecentRate& rate, long long left) {
     const double perSecond = PerSecond(rate);

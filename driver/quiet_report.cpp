@@ -6,8 +6,7 @@
 void PrintQuietLine(const char* name, int result, Te answer, int orientation, double seconds,
                     unsigned long long nodes, RunTotals* totals) {
     char text[11];
-    if (result == TSUMI)
-        answer.Text(text, orientation);
+    if (result == TSUMI) answer.Text(text, orientation);
     const char* shown = result == TSUMI ? text : result == 0 ? "不明　　　" : "不詰み　　";
     PrintUnmuted("%s  %s  %.4lfs  %llu nodes\n", name, shown, seconds, nodes);
     ++totals->solved;

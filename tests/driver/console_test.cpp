@@ -65,8 +65,11 @@ std::string ShiftJisToUtf8(const std::string& bytes) {
 bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = text[i];
-        const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const size_t n = c < 0x80                 ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
         if (n == 0 || i + n > text.size()) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -78,11 +81,15 @@ bool IsUtf8(const std::string& text) {
 // Times, speeds and the processor masks differ from run to run; node counts do not. The board
 // core's trace lines come once per process, so once per worker under -j: they are left out.
 std::string MaskRunDependent(const std::string& text) {
-    static const std::regex patterns[] = {std::regex("knpos\\[[12]\\]=[^\n]*\n"),
-        std::regex("[0-9]+\\.[0-9]{4}s"), std::regex("[0-9]+\\.[0-9]{6} knps"),
-        std::regex("[0-9]+ nps"), std::regex("ProcessMask=[0-9]+, SystemMask=[0-9]+"),
+    static const std::regex patterns[] = {
+        std::regex("knpos\\[[12]\\]=[^\n]*\n"),
+        std::regex("[0-9]+\\.[0-9]{4}s"),
+        std::regex("[0-9]+\\.[0-9]{6} knps"),
+        std::regex("[0-9]+ nps"),
+        std::regex("ProcessMask=[0-9]+, SystemMask=[0-9]+"),
         std::regex("\t[0-9]+\\.[0-9]{6}\t0\t([0-9]+)\t[0-9]+\\.[0-9]{6}")};
-    static const char* const masks[] = {"", "#s", "# knps", "# nps", "ProcessMask=#", "\t#\t0\t$1\t#"};
+    static const char* const masks[] = {
+        "", "#s", "# knps", "# nps", "ProcessMask=#", "\t#\t0\t$1\t#"};
     std::string masked = text;
     for (size_t i = 0; i < sizeof(masks) / sizeof(masks[0]); ++i)
         masked = std::regex_replace(masked, patterns[i], masks[i]);
@@ -150,8 +157,8 @@ TEST(Utf8Console, ConvertsWhatIsWrittenByteByByte) {
         MuteConsole(false);
         Print("%s", "\x82");
     });
-    EXPECT_EQ(out, std::string("前\n") + u8"詰み 1手\\~ｱ" + "\xFF\x81." + u8"　！\n済\n残る\n" +
-                       "\x82");
+    EXPECT_EQ(out,
+              std::string("前\n") + u8"詰み 1手\\~ｱ" + "\xFF\x81." + u8"　！\n済\n残る\n" + "\x82");
     EXPECT_EQ(err, std::string(u8"未実装\nエラー\n"));
 }
 
@@ -173,7 +180,8 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
         const ProgramResult plain = Kazane(logged, dir);
         ASSERT_EQ(plain.status, 0) << label << plain.err;
         for (const char* jobs : {"1", "2"}) {
-            std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o", std::string("u") + jobs + ".log"};
+            std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o",
+                                             std::string("u") + jobs + ".log"};
             utf8.insert(utf8.end(), args.begin(), args.end());
             const ProgramResult run = Kazane(utf8, dir);
             ASSERT_EQ(run.status, 0) << label << run.err;
@@ -196,7 +204,8 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
     EXPECT_EQ(run.err, "missing.mal: No such file or directory\n");
     const ProgramResult usage = Kazane({"-u", "-h"}, dir);
     EXPECT_EQ(usage.status, 1);
-    EXPECT_NE(usage.err.find(u8"  -h                        この情報を表示する\n"), std::string::npos);
+    EXPECT_NE(usage.err.find(u8"  -h                        この情報を表示する\n"),
+              std::string::npos);
     EXPECT_EQ(usage.err, ShiftJisToUtf8(ReadFileBytes(KAZANE_GOLDEN "/usage.txt") +
                                         ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt")));
 }
@@ -218,8 +227,8 @@ TEST(QuietConsole, OneLinePerOrientationAndTheTotals) {
     const std::vector<std::string> plainLines = Lines(MaskRunDependent(plain.out));
     ASSERT_GT(plainLines.size(), 7u);
     for (const char* jobs : {"1", "2"}) {
-        std::vector<std::string> args = {"-q", "-s", "1", "-L", "2", "-j", jobs, "-o",
-                                         std::string("q") + jobs + ".log"};
+        std::vector<std::string> args = {
+            "-q", "-s", "1", "-L", "2", "-j", jobs, "-o", std::string("q") + jobs + ".log"};
         args.insert(args.end(), problems.begin(), problems.end());
         const ProgramResult run = Kazane(args, dir);
         ASSERT_EQ(run.status, 0) << run.err;
