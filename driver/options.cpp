@@ -151,7 +151,7 @@ Command ParseOptions(int argc, char** argv) {
                 continue;
             case 'u':
                 if (*attached) break;
-                // From here on: what was printed before is left as it was.
+                // UTF-8 from this option on; the start-up lines before it are ASCII.
                 if (!UseUtf8Console()) {
                     fprintf(stderr, "kazane: -u: this system cannot convert Shift_JIS to UTF-8\n");
                     return exitCommand;
