@@ -175,11 +175,12 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
     };
     for (const auto& args : runs) {
         const std::string label = args[0];
-        std::vector<std::string> logged = {"-o", "d.log"};
-        logged.insert(logged.end(), args.begin(), args.end());
-        const ProgramResult plain = Kazane(logged, dir);
-        ASSERT_EQ(plain.status, 0) << label << plain.err;
+        // The same number of processes: a -D6 worker's table holds what its own problems left.
         for (const char* jobs : {"1", "2"}) {
+            std::vector<std::string> logged = {"-j", jobs, "-o", "d.log"};
+            logged.insert(logged.end(), args.begin(), args.end());
+            const ProgramResult plain = Kazane(logged, dir);
+            ASSERT_EQ(plain.status, 0) << label << plain.err;
             std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o",
                                              std::string("u") + jobs + ".log"};
             utf8.insert(utf8.end(), args.begin(), args.end());
@@ -193,8 +194,8 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
                       MaskRunDependent(ReadFileBytes(dir + "/d.log")))
                 << label;
             remove((dir + "/u" + jobs + ".log").c_str());
+            remove((dir + "/d.log").c_str());
         }
-        remove((dir + "/d.log").c_str());
     }
     // What the texts are, by the compiler's own UTF-8 of them.
     const ProgramResult run = Kazane({"-u", "m3.mal", "missing.mal"}, dir);
