@@ -18,6 +18,7 @@
 #include "jobs.h"
 #include "platform.h"
 #include "problem_file.h"
+#include "quiet_report.h"
 
 namespace {
 
@@ -35,6 +36,15 @@ const char TOO_LONG[] = "longer than 511 bytes";
 static_assert(NAME_SIZE == 512, "TOO_LONG names the bound");
 
 }  // namespace
+
+void AddTotals(RunTotals* run, const RunTotals& more) {
+    run->total += more.total;
+    run->last = more.last;
+    run->solved += more.solved;
+    run->mates += more.mates;
+    run->noMates += more.noMates;
+    run->nodes += more.nodes;
+}
 
 void ReportSkippedName(const char* name, const char* reason) {
     fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
@@ -227,6 +237,9 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     totals->total += seconds;
     totals->last = seconds;
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
+    if (quietConsole)
+        PrintQuietLine(name, result, answer, orientation, seconds,
+                       hard ? hardReport.outcome->nodes : tsume_nodes, totals);
     if (hard) {
         PrintHardLine(hardReport, orientation);
         const int length = result == TSUMI ? hardReport.outcome->length : 0;
@@ -294,6 +307,8 @@ void SolveBatch(int argc, char** argv) {
             return;
         }
     }
+    // -q: the report of each problem, and what the solvers print, give way to one line.
+    MuteConsole(quietConsole);
     ProblemRun run;
     StartProblemRun(&run, argc, argv, list);
     char name[NAME_SIZE];
@@ -316,7 +331,12 @@ void SolveBatch(int argc, char** argv) {
     }
     if (list != nullptr) fclose(list);
     FinishProblemRun(&run);
+    MuteConsole(false);
     const RunTotals& totals = run.totals;
+    if (quietConsole) {
+        PrintQuietTotals(totals);
+        return;
+    }
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
     Print("\n");
     Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),

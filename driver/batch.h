@@ -11,11 +11,18 @@ const char* ResultLogNameFault(const char* name);
 // A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
 void ReportSkippedName(const char* name, const char* reason);
 
-// Solving times summed over a run, and the last one.
+// Solving times summed over a run, and the last one; and for the totals line of -q, the
+// orientations solved, how they ended and their nodes.
 struct RunTotals {
     double total = 0;
     double last = 0;
+    long solved = 0;
+    long mates = 0, noMates = 0;  // the others are undecided
+    unsigned long long nodes = 0;
 };
+
+// Adds the totals of problems solved elsewhere (by a worker) to those of the run.
+void AddTotals(RunTotals* run, const RunTotals& more);
 
 // Builds the four orientations of a problem read and solves the first -L of them, with their
 // console report and result-log lines. fromList: the problems come from a list file, which

@@ -18,6 +18,7 @@
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 #include "platform_jobs.h"
 #include "progress.h"
@@ -43,8 +44,8 @@ constexpr int WORKER_QUEUE = 2;
 struct ResultHeader {
     uint64_t outBytes, errBytes, logBytes;
     int32_t stop;    // the problem ends the batch (a mal file the reader refused)
-    int32_t solved;  // orientations were solved: the times below count
-    double total, last;
+    int32_t solved;  // orientations were solved: the totals below count
+    RunTotals totals;
 };
 
 struct Worker {
@@ -186,8 +187,7 @@ void PrepareSolverTables(int selector) {
                                FileBytes(captures[2]),
                                outcome == ProblemOutcome::kStop,
                                outcome == ProblemOutcome::kSolve,
-                               totals.total,
-                               totals.last};
+                               totals};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
         // Emptied once sent, so that what they hold if this worker dies is the text of the
         // problem it died on, and nothing the parent has written already.
@@ -219,8 +219,13 @@ void KillWorkers() {
     exit(status);
 }
 
+// A worker's console text is in the console's encoding already (a worker converts its own
+// under -u), so it is passed on as it is.
 void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
-    if (size > 0) fwrite(bytes, 1, size_t(size), stream);
+    if (stream == stdout || stream == stderr)
+        WriteConsoleBytes(stream, bytes, size_t(size));
+    else if (size > 0)
+        fwrite(bytes, 1, size_t(size), stream);
 }
 
 void StartWorkers(int count, bool fromList) {
@@ -324,10 +329,7 @@ void WriteDueResults(ProblemRun* run) {
             WriteBytes(slot.bytes + h.outBytes + h.errBytes, h.logBytes, resultLog);
             fflush(resultLog);
         }
-        if (h.solved) {
-            run->totals.total += h.total;
-            run->totals.last = h.last;
-        }
+        if (h.solved) AddTotals(&run->totals, h.totals);
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;

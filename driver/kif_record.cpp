@@ -18,11 +18,6 @@ constexpr int MOVE_COLUMN = 12;
 const char* const NoTime = "( 0:00/00:00:00)";
 const char* const Eol = "\r\n";
 
-bool CanPromote(int code) {
-    int kind = PieceKindOf(code);
-    return kind == FU || kind == KY || kind == KE || kind == GI || kind == KA || kind == HI;
-}
-
 // A move found in orientation type k, as a move of the board as read: squares mapped back,
 // and colours exchanged for the two orientations that swap them.
 Te MapBack(Te te, int orientation) {
@@ -66,9 +61,11 @@ bool LineMates(const Board& start, int attacker, const Te* line, int length, int
     return IsMate(board, attacker ^ GOTE);
 }
 
-// The KIF text of a move of side on board (before it is made), e.g. "７六歩(77)",
-// "同　銀不成(33)", "５二金打". previousTo is the destination of the move before, 0 for none.
-void MoveText(const Board& board, int side, Te te, int previousTo, char* out, size_t size) {
+// The KIF text of a move on board (before it is made), e.g. "７六歩(77)", "同　銀成(33)",
+// "５二金打". previousTo is the destination of the move before, 0 for none. A move that could
+// have promoted and did not is written plainly, as KIF writers do: its origin already tells it
+// from the promotion, and readers (Kifu for JS, tsshogi) stop at a "不成" or cut the record there.
+void MoveText(const Board& board, Te te, int previousTo, char* out, size_t size) {
     const int to = te.to();
     const int code = te.IsDrop() ? te.piece() : board.ban[te.from()];
     char destination[8];
@@ -77,12 +74,7 @@ void MoveText(const Board& board, int side, Te te, int previousTo, char* out, si
     else
         snprintf(destination, sizeof(destination), "%s%s", WideDigit[SquareFile(to)],
                  KanjiNumeral[SquareRank(to)]);
-    const char* promotion = "";
-    if (te.promote())
-        promotion = "成";
-    else if (!te.IsDrop() && CanPromote(code) &&
-             (InPromotionZone(to, side) || InPromotionZone(te.from(), side)))
-        promotion = "不成";
+    const char* promotion = te.promote() ? "成" : "";
     if (te.IsDrop())
         snprintf(out, size, "%s%s打", destination, KifPieceName[PieceKindOf(code)]);
     else
@@ -156,7 +148,7 @@ bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, 
         const int side = sideToMove ^ (ply % 2 == 0 ? 0 : GOTE);
         const Te te = MapBack(line[ply], orientation);
         char text[32];
-        MoveText(board, side, te, previousTo, text, sizeof(text));
+        MoveText(board, te, previousTo, text, sizeof(text));
         FPrint(stream, "%4d %-*s %s%s", ply + 1, MOVE_COLUMN, text, NoTime, Eol);
         Te made;
         MakeMapped(board, side, line[ply], orientation, &made);

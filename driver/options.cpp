@@ -18,6 +18,7 @@ long tableMebibytes = 1024;
 bool firstProofOnly = false;
 const char* recordDirectory = nullptr;
 bool verifyProof = false;
+bool quietConsole = false;
 
 namespace {
 
@@ -104,6 +105,11 @@ void PrintMoreUsage() {
     fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
     fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
     fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
+    fprintf(stderr,
+            "  -u                        画面と標準エラーを UTF-8 で書く (ログは Shift_JIS)\n");
+    fprintf(stderr,
+            "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
+            "と合計だけを表示する\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -142,6 +148,18 @@ Command ParseOptions(int argc, char** argv) {
             case 'V':
                 if (*attached) break;
                 (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
+                continue;
+            case 'u':
+                if (*attached) break;
+                // UTF-8 from this option on; the start-up lines before it are ASCII.
+                if (!UseUtf8Console()) {
+                    fprintf(stderr, "kazane: -u: this system cannot convert Shift_JIS to UTF-8\n");
+                    return exitCommand;
+                }
+                continue;
+            case 'q':
+                if (*attached) break;
+                quietConsole = true;
                 continue;
             case 'p': {
                 const char* value = OptionValue(argc, argv, &i);

@@ -13,6 +13,7 @@ extern long tableMebibytes;    // -H: the -D6 table in MiB
 extern bool firstProofOnly;    // -F: -D6 stops at its first proof, no shortest-mate search
 extern const char* recordDirectory;  // -p: the folder for the -D6 KIF records, or null
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
+extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
 
 enum class CommandKind {
     kBatch,          // solve the problem arguments, or show the initial position if none

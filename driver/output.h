@@ -2,6 +2,7 @@
 #ifndef KAZANE_DRIVER_OUTPUT_H
 #define KAZANE_DRIVER_OUTPUT_H
 
+#include <cstddef>
 #include <cstdio>
 
 // All console text goes through Print, so it has one place to be redirected or buffered.
@@ -16,5 +17,22 @@ void FlushOutput(FILE* stream);
 
 // Flushes and closes the stream; false, with the message of a failed write, when either failed.
 bool CloseOutput(FILE* stream);
+
+// -u: from now on standard output and standard error are written in UTF-8. Every text kazane
+// writes is Shift_JIS (its own texts, and the names and lines it read); the two streams are
+// replaced by streams that convert what is written to them, whoever writes it, so nothing can
+// slip past. ASCII is kept as it is (a backslash stays a backslash), and bytes that are no
+// Shift_JIS are passed on unchanged rather than lost. Files opened by name, the result log
+// among them, stay Shift_JIS. False, with nothing changed, when the system cannot convert.
+bool UseUtf8Console();
+
+// Writes bytes that are already in the console's encoding (a worker's captured console text) to
+// standard output or standard error as they are; fails as Print does.
+void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size);
+
+// -q: while muted, Print and FPrint to standard output write nothing; PrintUnmuted writes
+// anyway. Standard error is never muted.
+void MuteConsole(bool muted);
+void PrintUnmuted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif  // KAZANE_DRIVER_OUTPUT_H

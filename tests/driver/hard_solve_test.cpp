@@ -98,7 +98,7 @@ std::vector<CorpusProblem> FirstProblems(const std::vector<std::string>& sets, i
     return problems;
 }
 
-// kif_replay.mjs on the files: "ok\t<final SFEN>\t<plies>\tmate" and so on by file, or
+// kif_replay.mjs on the files: "ok\t<final SFEN>\t<plies>\tmate\t<kept>" and so on by file, or
 // false (with *skip) when node or its packages are missing.
 bool ReplayRecords(const std::vector<std::string>& files, std::map<std::string, std::string>* rows,
                    std::string* skip) {
@@ -122,10 +122,12 @@ bool ReplayRecords(const std::vector<std::string>& files, std::map<std::string, 
     return true;
 }
 
-// The "ok" replay row's plies and end, without the final position.
+// The "ok" replay row's plies and end, without the final position and the last column (the
+// moves kept unpromoted).
 std::string PliesAndEnd(const std::string& row) {
     size_t tab = row.find('\t', 3);
-    return StartsWith(row, "ok\t") && tab != std::string::npos ? row.substr(tab + 1) : row;
+    if (!StartsWith(row, "ok\t") || tab == std::string::npos) return row;
+    return row.substr(tab + 1, row.rfind('\t') - tab - 1);
 }
 
 }  // namespace
@@ -159,7 +161,7 @@ TEST(HardSolve, MateInOneWithLongerMatesGetsTheMateInOne) {
 
 // Over the first problems of the machine-made sets: every printed line is as long as the
 // corpus mate (a first proof under -F at least as long), its first move is the answer, and its
-// record, read back by two independent KIF readers, replays that many plies to a mate. The
+// record, read back by three independent KIF readers, replays that many plies to a mate. The
 // log's node counts are those of the first proof with or without -F.
 TEST(HardSolve, LinesAndLengthsAgainstTheCorpusAndTheirRecordsReadBack) {
     auto problems = FirstProblems(

@@ -1,10 +1,13 @@
-// KIF records: their names, their text, the orientations mapped back, and two independent KIF
-// readers (tsshogi and shogiops, run with node) replaying the corpus solutions.
+// KIF records: their names, their text, the orientations mapped back, and three independent KIF
+// readers (shogiops, tsshogi and json-kifu-format, run with node) replaying the corpus solutions
+// and the records of a -D6 run, as written.
 #include "driver/kif_record.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -125,7 +128,8 @@ TEST(KifRecord, PathFromTheProblemName) {
 }
 
 // The whole text of two records (ya5m_mate07 0011 and nshogi_mate01 0002): the diagram with
-// both hands, drops, recaptures, a non-promotion, the end; gote to move in the second.
+// both hands, drops, recaptures, a silver that stays unpromoted in the zone (written without
+// "不成", as KIF readers expect), the end; gote to move in the second.
 TEST(KifRecord, TextOfRecords) {
     CorpusLine c = ReadCorpusLine(
         "l1gks1gnl/3s5/p1S1pp3/2+Bp4p/1p2P4/P1PP1P1P1/1P6P/1BKG5/LN4+rNL b GSN4Pr 101",
@@ -149,7 +153,7 @@ TEST(KifRecord, TextOfRecords) {
               "手数----指手---------消費時間--\r\n"
               "   1 ７二銀打     ( 0:00/00:00:00)\r\n"
               "   2 同　金(71)   ( 0:00/00:00:00)\r\n"
-              "   3 同　銀不成(73) ( 0:00/00:00:00)\r\n"
+              "   3 同　銀(73)   ( 0:00/00:00:00)\r\n"
               "   4 同　玉(61)   ( 0:00/00:00:00)\r\n"
               "   5 ８四桂打     ( 0:00/00:00:00)\r\n"
               "   6 ６一玉(72)   ( 0:00/00:00:00)\r\n"
@@ -219,15 +223,71 @@ TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     rmdir(dir.c_str());
 }
 
-// Two independent readers open every record, the classics' long lines included, and replay it
-// to the same mate. Skipped without node or without the npm packages (npm ci in tests/tools).
-TEST(KifRecord, IndependentReadersReplayTheRecords) {
+namespace {
+
+// What the readers make of each record: "ok", the final SFEN, the plies and "mate", and the
+// moves that could have promoted and did not; or "error:<reason>".
+struct Replay {
+    std::string verdict;  // everything but the last column of an "ok" line
+    int kept = 0;
+};
+
+// Runs the three readers on the files, as written. False (the test is to be skipped, why says
+// so) without node or without the npm packages (npm ci in tests/tools).
+bool ReplayRecords(const std::vector<std::string>& files, std::map<std::string, Replay>* replays,
+                   std::string* why) {
     const std::string node = FindOnPath("node");
-    if (node.empty()) GTEST_SKIP() << "node is not installed";
-    const std::string script = KAZANE_TEST_TOOLS "/kif_replay.mjs";
+    if (node.empty()) {
+        *why = "node is not installed";
+        return false;
+    }
+    std::vector<std::string> args = {KAZANE_TEST_TOOLS "/kif_replay.mjs"};
+    args.insert(args.end(), files.begin(), files.end());
+    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
+    if (result.status == 77) {
+        *why = result.out;
+        return false;
+    }
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::stringstream lines(result.out);
+    std::string row;
+    while (std::getline(lines, row)) {
+        const size_t tab = row.find('\t'), last = row.rfind('\t');
+        EXPECT_NE(tab, std::string::npos) << row;
+        if (tab == std::string::npos) continue;
+        Replay& r = (*replays)[row.substr(0, tab)];
+        r.verdict = row.substr(tab + 1);
+        if (r.verdict.compare(0, 3, "ok\t") == 0) {
+            r.verdict = row.substr(tab + 1, last - tab - 1);
+            r.kept = atoi(row.c_str() + last + 1);
+        }
+    }
+    EXPECT_EQ(replays->size(), files.size()) << result.out;
+    return true;
+}
+
+// The final SFEN (without its move number), plies and "mate" of a line played out.
+std::string ReplayedLine(const Board& start, int attacker, const std::vector<Te>& line) {
+    Board board = start;
+    int side = attacker;
+    for (Te te : line) {
+        board.Move(side, te);
+        side ^= GOTE;
+    }
+    char sfen[SFEN_SIZE];
+    EXPECT_TRUE(BoardToSfen(board, side, sfen, sizeof(sfen)));
+    std::string s = sfen;
+    return "ok\t" + s.substr(0, s.rfind(' ')) + "\t" + std::to_string(line.size()) + "\tmate";
+}
+
+}  // namespace
+
+// Three independent readers open every record, the classics' long lines included, and replay
+// it to the same mate.
+TEST(KifRecord, IndependentReadersReplayTheRecords) {
     std::string dir = MakeTempDirectory();
     std::vector<std::string> files;
-    std::map<std::string, std::string> expected;  // file -> final SFEN, plies, "mate"
+    std::map<std::string, std::string> expected;  // file -> verdict
     auto problems = CorpusProblems(true);
     ASSERT_GE(problems.size(), 250u);
     for (const auto& p : problems) {
@@ -238,35 +298,70 @@ TEST(KifRecord, IndependentReadersReplayTheRecords) {
         ASSERT_TRUE(
             WriteKifRecord(path, p.line.start, p.line.attacker, line.data(), int(line.size()), 0))
             << p.name;
-        Board board = p.line.start;
-        int side = p.line.attacker;
-        for (Te te : line) {
-            board.Move(side, te);
-            side ^= GOTE;
-        }
-        char sfen[SFEN_SIZE];
-        ASSERT_TRUE(BoardToSfen(board, side, sfen, sizeof(sfen)));
-        std::string s = sfen;
-        expected[path] = s.substr(0, s.rfind(' ')) + "\t" + std::to_string(line.size()) + "\tmate";
+        expected[path] = ReplayedLine(p.line.start, p.line.attacker, line);
         files.push_back(path);
     }
-    std::vector<std::string> args = {script};
-    args.insert(args.end(), files.begin(), files.end());
-    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
+    std::map<std::string, Replay> replays;
+    std::string why;
+    const bool ran = ReplayRecords(files, &replays, &why);
     for (const auto& f : files) remove(f.c_str());
     rmdir(dir.c_str());
-    if (result.status == 77) GTEST_SKIP() << result.out;
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    std::stringstream lines(result.out);
-    std::string row;
-    size_t seen = 0;
-    while (std::getline(lines, row)) {
-        size_t tab = row.find('\t');
-        ASSERT_NE(tab, std::string::npos) << row;
-        std::string file = row.substr(0, tab), rest = row.substr(tab + 1);
-        ASSERT_TRUE(expected.count(file)) << row;
-        EXPECT_EQ(rest, "ok\t" + expected[file]) << file;
-        ++seen;
+    if (!ran) GTEST_SKIP() << why;
+    int kept = 0;
+    for (const auto& f : files) {
+        EXPECT_EQ(replays[f].verdict, expected[f]) << f;
+        kept += replays[f].kept;
     }
-    EXPECT_EQ(seen, files.size());
+    EXPECT_GT(kept, 0) << "no line keeps a piece unpromoted where it could promote";
+}
+
+// The records of a -D6 run over every bundled machine-made problem open in the three readers
+// as written and replay the listed shortest mate's length to a mate; some of them keep a piece
+// unpromoted where it could promote.
+TEST(KifRecord, SolvedRecordsOpenInEveryReader) {
+    if (FindOnPath("node").empty()) GTEST_SKIP() << "node is not installed";
+    std::string dir = MakeTempDirectory();
+    std::vector<std::string> args = {"-D6", "-H", "64", "-s", "30", "-p", "kif"};
+    std::map<std::string, int> lengths;  // record stem -> listed plies
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        if (!IsMachineMadeSet(e.set)) continue;
+        const std::string stem = e.set + "-" + e.id;
+        WriteFileBytes(dir + "/" + stem + ".mal",
+                       ReadFileBytes(KAZANE_TEST_DATA "/corpus/" + e.set + "/" + e.id + ".mal"));
+        args.push_back(stem + ".mal");
+        lengths[stem] = e.length;
+    }
+    ASSERT_GE(lengths.size(), 200u);
+    ASSERT_EQ(mkdir((dir + "/kif").c_str(), 0777), 0);
+    ProgramResult run = RunProgram(KAZANE_PROGRAM, args, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> files;
+    if (DIR* d = opendir((dir + "/kif").c_str())) {
+        while (dirent* entry = readdir(d))
+            if (entry->d_name[0] != '.') files.push_back(dir + "/kif/" + entry->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(files.size(), lengths.size()) << "one record per problem";
+    std::map<std::string, Replay> replays;
+    std::string why;
+    const bool ran = ReplayRecords(files, &replays, &why);
+    for (const auto& f : files) remove(f.c_str());
+    rmdir((dir + "/kif").c_str());
+    for (const auto& l : lengths) remove((dir + "/" + l.first + ".mal").c_str());
+    rmdir(dir.c_str());
+    if (!ran) GTEST_SKIP() << why;
+    int kept = 0;
+    for (const auto& f : files) {
+        const std::string name = f.substr(f.rfind('/') + 1);
+        const std::string stem = name.substr(0, name.size() - 4);
+        ASSERT_TRUE(lengths.count(stem)) << f;
+        const Replay& r = replays[f];
+        const std::string end = "\t" + std::to_string(lengths[stem]) + "\tmate";
+        EXPECT_TRUE(r.verdict.compare(0, 3, "ok\t") == 0 && r.verdict.size() > end.size() &&
+                    r.verdict.compare(r.verdict.size() - end.size(), end.size(), end) == 0)
+            << f << ": " << r.verdict << ", listed " << lengths[stem] << " plies";
+        kept += r.kept;
+    }
+    EXPECT_GT(kept, 0) << "no record keeps a piece unpromoted where it could promote";
 }

@@ -71,7 +71,7 @@ TEST(Startup, UsageAndUnimplementedGoToStandardError) {
                         ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt");
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"-h"}, {"-x"}, {"-"}, {"-o"}, {"-B"}, {"-M1"}, {"-L"}, {"-s"}, {"-L3", "-h", "p.mal"},
-             {"-p"}, {"-p", ""}, {"-Fx"}, {"-V1"}}) {
+             {"-p"}, {"-p", ""}, {"-Fx"}, {"-V1"}, {"-u1"}, {"-qx"}}) {
         ProgramResult run = Kazane(args, dir);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.err, usage) << args[0];

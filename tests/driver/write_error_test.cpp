@@ -33,6 +33,10 @@ TEST(WriteErrors, KazaneConsoleOnAFullDevice) {
         // The report fills the buffer during the third problem: the run ends there.
         {{"-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 1, 3},
         {{"-M1", "m1.mal"}, 0, 0},  // a benchmark, status 1 either way
+        // The UTF-8 console fails as the plain one (its buffer may hold a problem more); the
+        // workers' text passed on to it too, at the close.
+        {{"-u", "-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 1, 4},
+        {{"-u", "-j", "2", "-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 4, 4},
     };
     for (const auto& r : runs) {
         const std::string label = r.args.empty() ? "(none)" : r.args.back();

@@ -1,15 +1,18 @@
-// Reads KIF records with two independent libraries and replays them.
+// Reads KIF records with three independent libraries and replays them, each record as written.
 //
 //   node kif_replay.mjs FILE...
 //
 // For each file prints one tab-separated line:
-//   FILE  ok|error:<reason>  <final SFEN without move number>  <plies>  mate|nomate
+//   FILE  ok|error:<reason>  <final SFEN without move number>  <plies>  mate|nomate  <kept>
+// where <kept> counts the moves that could have promoted and did not.
 // shogiops reads the starting position, parses every move, checks it is legal, that its text
-// is the one shogiops writes for it (with "不成" exactly where the piece could have promoted)
-// and that every move of the first player gives check, and tells whether the end is mate.
-// tsshogi reads the same record (its reader does not know "不成", which is dropped for it) and
-// must reach the same final position. Exit status 77 when node lacks Shift_JIS decoding or the
-// packages are not installed (npm ci in this folder), so the caller can skip.
+// is exactly the one shogiops writes for it (no "不成": the origin square tells a move that
+// stays unpromoted from its promoting twin) and that every move of the first player gives
+// check, and tells whether the end is mate. tsshogi (the reader of ShogiHome) and
+// json-kifu-format (the reader of Kifu for JS) read the same text unchanged and must reach the
+// same final position after the same number of moves. Exit status 77 when node lacks
+// Shift_JIS decoding or the packages are not installed (npm ci in this folder), so the caller
+// can skip.
 import { readFileSync } from 'node:fs';
 
 const SKIP = 77;
@@ -22,11 +25,12 @@ try {
   process.exit(SKIP);
 }
 
-let kif, sfen, tsshogi;
+let kif, sfen, tsshogi, jkf;
 try {
   kif = await import('shogiops/notation/kif');
   sfen = await import('shogiops/sfen');
   tsshogi = await import('tsshogi');
+  jkf = (await import('json-kifu-format')).default;
 } catch (e) {
   console.log('skip: npm packages missing (' + e.message.split('\n')[0] + ')');
   process.exit(SKIP);
@@ -62,6 +66,7 @@ function replayShogiops(text) {
   const { moves, summary } = moveLines(text);
   let lastDest;
   let plies = 0;
+  let kept = 0;
   let mateLine = false;
   moves.forEach((m, i) => {
     if (m.number !== i + 1) throw new Error(`move number ${m.number} at ${i + 1}`);
@@ -74,11 +79,8 @@ function replayShogiops(text) {
     if (!md) throw new Error(`move ${m.number} unreadable: ${m.text}`);
     if (!pos.isLegal(md)) throw new Error(`move ${m.number} illegal: ${m.text}`);
     const expected = kif.makeKifMoveOrDrop(pos, md, lastDest);
-    const couldPromote = md.from !== undefined && !md.promotion && pos.isLegal({ ...md, promotion: true });
-    const written = m.text.replace('不成', '');
-    if (written !== expected) throw new Error(`move ${m.number} written ${m.text}, expected ${expected}`);
-    if (m.text.includes('不成') !== couldPromote)
-      throw new Error(`move ${m.number} ${m.text}: 不成 ${couldPromote ? 'missing' : 'where no promotion was possible'}`);
+    if (m.text !== expected) throw new Error(`move ${m.number} written ${m.text}, expected ${expected}`);
+    if (md.from !== undefined && !md.promotion && pos.isLegal({ ...md, promotion: true })) kept += 1;
     const mover = pos.turn;
     pos.play(md);
     if (mover === first && !pos.isCheck()) throw new Error(`move ${m.number} ${m.text} is no check`);
@@ -88,25 +90,39 @@ function replayShogiops(text) {
   const mate = pos.isCheckmate();
   if (mateLine !== mate) throw new Error(mate ? 'mate not marked 詰み' : '詰み but no mate');
   if (mateLine && summary !== `まで${plies}手で詰み`) throw new Error(`summary line: ${summary}`);
-  return { sfen: withoutMoveNumber(sfen.makeSfen(pos)), plies, mate };
+  return { sfen: withoutMoveNumber(sfen.makeSfen(pos)), plies, mate, kept };
 }
 
 function replayTsshogi(text) {
-  const record = tsshogi.importKIF(text.replaceAll('不成', ''));
+  const record = tsshogi.importKIF(text);
   if (record instanceof Error) throw new Error('tsshogi: ' + record.message);
   record.goto(Number.MAX_SAFE_INTEGER);
   const moves = record.moves.filter((n) => n.move instanceof tsshogi.Move);
   return { sfen: withoutMoveNumber(record.position.sfen), plies: moves.length };
 }
 
+// Kifu for JS reads a record with json-kifu-format and replays it with shogi.js; either throws
+// at a move it cannot make.
+function replayJkf(text) {
+  let player;
+  try {
+    player = jkf.JKFPlayer.parseKIF(text);
+    player.goto(Number.MAX_SAFE_INTEGER);
+  } catch (e) {
+    throw new Error('json-kifu-format: ' + e.message.split('\n')[0]);
+  }
+  const plies = player.kifu.moves.filter((m) => m.move !== undefined).length;
+  return { sfen: withoutMoveNumber(player.shogi.toSFENString(plies + 1)), plies };
+}
+
 for (const file of process.argv.slice(2)) {
   try {
     const text = decoder.decode(readFileSync(file));
     const ops = replayShogiops(text);
-    const ts = replayTsshogi(text);
-    if (ts.sfen !== ops.sfen || ts.plies !== ops.plies)
-      throw new Error(`readers disagree: shogiops ${ops.sfen} (${ops.plies}), tsshogi ${ts.sfen} (${ts.plies})`);
-    console.log([file, 'ok', ops.sfen, ops.plies, ops.mate ? 'mate' : 'nomate'].join('\t'));
+    for (const [name, other] of [['tsshogi', replayTsshogi(text)], ['json-kifu-format', replayJkf(text)]])
+      if (other.sfen !== ops.sfen || other.plies !== ops.plies)
+        throw new Error(`readers disagree: shogiops ${ops.sfen} (${ops.plies}), ${name} ${other.sfen} (${other.plies})`);
+    console.log([file, 'ok', ops.sfen, ops.plies, ops.mate ? 'mate' : 'nomate', ops.kept].join('\t'));
   } catch (e) {
     console.log([file, 'error:' + e.message].join('\t'));
   }
