@@ -226,6 +226,8 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     }
     if (result == TSUMI)
         answer.Print(stdout, orientation);
+    else if (result == 0 && solverSelector == HARD_SOLVER_SELECTOR)
+        PrintHardUndecided(hardReport);
     else if (result == 0)
         Print("%d手以内に詰みがあるか不明\n", MAX_DEPTH);
     else

@@ -101,6 +101,25 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     return TSUMI;
 }
 
+void PrintHardUndecided(const HardReport& report) {
+    const MateOutcome& o = *report.outcome;
+    if (o.result == TSUMI) {
+        Print("検査で不合格のため、詰みがあるか不明\n");
+        return;
+    }
+    switch (o.stop) {
+        case MateStop::kLength:
+            Print("%d手を超える手順は読めず、詰みがあるか不明\n", MATE_LINE_MAX);
+            break;
+        case MateStop::kWorkspace:
+            Print("探索の作業領域が尽き、詰みがあるか不明\n");
+            break;
+        default:
+            Print("%d秒以内に詰みがあるか不明\n", timeBudgetSeconds);
+            break;
+    }
+}
+
 void PrintHardLine(const HardReport& report, int orientation) {
     if (report.result != TSUMI) return;
     const MateOutcome& o = *report.outcome;

@@ -30,6 +30,10 @@ bool PrepareHardSolver();
 // for the result log, and *report.
 int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* report);
 
+// In place of the other solvers' undecided line: what the -D6 solve was stopped by (the -s
+// limit, the longest line it can hold, its working stack) or that its line failed a check.
+void PrintHardUndecided(const HardReport& report);
+
 // After the answer line of a mate: the length, whether it is proven shortest, and the line in
 // ten-byte move texts mapped back from the orientation.
 void PrintHardLine(const HardReport& report, int orientation);

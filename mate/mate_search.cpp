@@ -89,7 +89,9 @@ struct Search {
     MateProgressFn progress;
     void* context;
     bool aborted;
-    bool depthCut;
+    MateStop stopReason;  // the limit that set `aborted`
+    bool lengthCut;       // a line reached the ply limit: a disproof would not be sound
+    bool stackCut;        // the same, because the children's stack was full
     bool pawnDropSeen;  // some node of this solve refused a mating pawn drop
     int knownLength;    // plies of the best mate known, for the progress reports
     int childTop;
@@ -229,11 +231,16 @@ void KeepNear(uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
 // Whether a node's result is kept beside the table rather than in it.
 inline bool Near(int depth) { return depth <= NEAR_PLIES; }
 
+inline void Abort(MateStop reason) {
+    if (!s.aborted) s.stopReason = reason;
+    s.aborted = true;
+}
+
 void CheckLimits() {
-    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) s.aborted = true;
-    if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) s.aborted = true;
+    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) Abort(MateStop::kStopped);
+    if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) Abort(MateStop::kNodes);
     const long now = MilliClock();
-    if (s.deadline > 0 && now >= s.deadline) s.aborted = true;
+    if (s.deadline > 0 && now >= s.deadline) Abort(MateStop::kTime);
     if (s.progress != nullptr && now - s.lastProgress >= 1000) {
         s.lastProgress = now;
         MateProgress p{s.nodes, now - s.startClock, MateTableHashfull(), s.knownLength};
@@ -503,7 +510,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     // Beyond the ply limit or the child stack the line is left open: a failure that holds on
     // this path only, and the root then claims no disproof.
     if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
-        s.depthCut = true;
+        (ply >= MAX_PLY - 1 ? s.lengthCut : s.stackCut) = true;
         out->pn = PN_INF, out->dn = 0, out->pieces = hand;
         out->repetition = true, out->repetitionPly = 0, out->pawnDrop = true;
         return;
@@ -737,9 +744,10 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     s.progress = progress;
     s.context = context;
     s.aborted = false;
+    s.stopReason = MateStop::kNone;
     s.nodes = 0;
     s.untilLimitCheck = 1024;
-    s.depthCut = false;
+    s.lengthCut = s.stackCut = false;
     s.pawnDropSeen = false;
     s.childTop = 0;
     s.pathDepth = 0;
@@ -748,8 +756,11 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     root->best = Te(0);
     root->length = 0;
     root->nodes = 0;
-    root->depthCut = false;
-    if (s.children == nullptr || s.near == nullptr) return;
+    root->stop = MateStop::kNone;
+    if (s.children == nullptr || s.near == nullptr) {
+        root->stop = MateStop::kWorkspace;
+        return;
+    }
     const uint64_t key = MatePositionKey(board.hashKey, attackerToMove);
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
@@ -766,13 +777,17 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
             Mid<false>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
     }
     root->nodes = s.nodes;
-    root->depthCut = s.depthCut;
-    if (s.aborted) return;
+    if (s.aborted) {
+        root->stop = s.stopReason;
+        return;
+    }
     if (r.pn == 0) {
         root->result = TSUMI;
         root->best = Te(r.best);
         root->length = r.length;
-    } else if (r.dn == 0 && !s.depthCut) {
+    } else if (r.dn == 0 && !s.lengthCut && !s.stackCut) {
         root->result = FUTSUMI;
+    } else {
+        root->stop = s.lengthCut ? MateStop::kLength : MateStop::kWorkspace;
     }
 }

@@ -16,7 +16,7 @@ struct MateSearchRoot {
     uint64_t nodes;
     Te best;             // the proving move of an attacker root
     int length;          // plies of the proof found
-    bool depthCut;       // some line reached the ply limit (a disproof would not be sound)
+    MateStop stop;       // when result is 0: what ended the search
 };
 
 // Searches until the root is solved or a limit is reached, for a mate within `bound` plies

@@ -203,6 +203,7 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
               void* context, MateOutcome* out) {
     const long start = MilliClock();
     out->result = 0;
+    out->stop = MateStop::kWorkspace;
     out->length = 0;
     out->provenShortest = false;
     out->nodes = out->firstProofNodes = 0;
@@ -218,6 +219,7 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     out->nodes = out->firstProofNodes = v.nodes;
     out->firstProofMs = MilliClock() - start;
     out->result = result;
+    out->stop = root.stop;
     if (result == TSUMI) {
         // The first proof's line, read while there is time: what is answered if the search
         // for a shorter mate runs out of it.

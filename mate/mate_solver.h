@@ -13,6 +13,16 @@
 // Plies of the longest mating line a solve reports (the longest known problem has 611).
 constexpr int MATE_LINE_MAX = 2048;
 
+// What ended a solve before it was decided.
+enum class MateStop : uint8_t {
+    kNone,       // nothing: the solve was decided
+    kTime,       // the deadline
+    kStopped,    // the stop flag
+    kNodes,      // the node limit
+    kLength,     // lines ran to MATE_LINE_MAX plies, so that no disproof could be claimed
+    kWorkspace,  // the moves of the nodes on the path filled the search's fixed stack
+};
+
 struct MateLimits {
     long deadline = 0;                         // MilliClock() at which to stop; <= 0: no limit
     const std::atomic<bool>* stop = nullptr;   // set by another thread to stop at once
@@ -31,6 +41,7 @@ using MateProgressFn = void (*)(const MateProgress& progress, void* context);
 
 struct MateOutcome {
     int result;            // TSUMI, FUTSUMI or 0 (undecided: limit, stop, or a line that failed)
+    MateStop stop;         // when result is 0: what ended the first proof's search
     int length;            // plies of line[] when result is TSUMI
     bool provenShortest;   // no shorter mate exists (else: the shortest found within the limits)
     uint64_t nodes;        // nodes searched, first proof and shortest-mate search together

@@ -159,6 +159,20 @@ TEST(HardSolve, MateInOneWithLongerMatesGetsTheMateInOne) {
     std::filesystem::remove_all(dir);
 }
 
+// An undecided -D6 solve names its own limit, the -s seconds, and not the other solvers'
+// bound of plies, which it does not have.
+TEST(HardSolve, UndecidedLineNamesTheTimeLimit) {
+    std::string dir = MakeTempDirectory();
+    Copy("musou/001.mal", dir, "p.mal");
+    ProgramResult run = Kazane({"-F", "-s", "1", "-o", "r.log", "p.mal"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("D6: 不明, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n1秒以内に詰みがあるか不明\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("手以内に詰みがあるか不明"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(dir + "/r.log").substr(0, 17), "p.mal\t不明　　　\t");
+    std::filesystem::remove_all(dir);
+}
+
 // Over the first problems of the machine-made sets: every printed line is as long as the
 // corpus mate (a first proof under -F at least as long), its first move is the answer, and its
 // record, read back by three independent KIF readers, replays that many plies to a mate. The
