@@ -65,9 +65,10 @@ namespace {
 // The next name of the list file, cut at its line end; empty and "#" lines are skipped,
 // whatever the rest of a "#" line holds.
 // A line too long for the name buffer, or holding a NUL byte (no file name can), is reported
-// and skipped whole rather than cut into pieces that would each be taken for a problem name.
-// The line is read byte by byte so that a NUL cannot hide where it ends.
-bool NextListName(FILE* list, char name[NAME_SIZE]) {
+// and skipped whole rather than cut into pieces that would each be taken for a problem name;
+// *skipped is then set. The line is read byte by byte so that a NUL cannot hide where it ends.
+// A read error ends the list: the part of the line before it is no name.
+bool NextListName(FILE* list, char name[NAME_SIZE], bool* skipped) {
     for (int c = getc(list); c != EOF; c = getc(list)) {
         int length = 0;
         bool tooLong = false, hasNul = false, cut = false;
@@ -81,26 +82,16 @@ bool NextListName(FILE* list, char name[NAME_SIZE]) {
                 tooLong = true;
         }
         name[length] = 0;
+        if (c == EOF && ferror(list)) return false;
         if (length == 0 || name[0] == '#') continue;
         if (tooLong || hasNul) {
             ReportSkippedName(name, hasNul ? "holds a NUL byte" : TOO_LONG);
+            *skipped = true;
             continue;
         }
         return true;
     }
     return false;
-}
-
-// Opens the list file for reading. A directory opens but holds no lines: it is refused as
-// unreadable, so the run says so instead of solving nothing in silence.
-FILE* OpenList(const char* path) {
-    FILE* list = fopen(path, "r");
-    if (list != nullptr && IsDirectory(list)) {
-        fclose(list);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return list;
 }
 
 void Mirror(unsigned char cells[81]) {
@@ -282,16 +273,16 @@ void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
                          &record);
 }
 
-void SolveBatch(int argc, char** argv) {
+bool SolveBatch(int argc, char** argv) {
     Print("argc=%d\n", argc);
     Print("argv=[%s]\n", argc > 0 ? argv[0] : "");
     FILE* list = nullptr;
     if (argc > 0 && argv[0][0] == '@') {
         Print("cfg=[%s]\n", argv[0] + 1);
-        list = OpenList(argv[0] + 1);
+        list = OpenInputFile(argv[0] + 1);
         if (list == nullptr) {
             PrintSystemError(argv[0]);
-            return;
+            return false;
         }
     }
     ProblemRun run;
@@ -299,8 +290,11 @@ void SolveBatch(int argc, char** argv) {
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
-            if (!NextListName(list, name)) {
-                if (ferror(list)) PrintSystemError(argv[0]);  // the rest of the list is lost
+            if (!NextListName(list, name, &run.failed)) {
+                if (ferror(list)) {
+                    PrintSystemError(argv[0]);  // the rest of the list is lost
+                    run.failed = true;
+                }
                 break;
             }
         } else {
@@ -308,6 +302,7 @@ void SolveBatch(int argc, char** argv) {
             const char* arg = argv[next++];
             if (strlen(arg) >= size_t(NAME_SIZE)) {
                 ReportSkippedName(arg, TOO_LONG);
+                run.failed = true;
                 continue;
             }
             strcpy(name, arg);
@@ -322,4 +317,5 @@ void SolveBatch(int argc, char** argv) {
     Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),
           int(sizeof(HashTbl)));
     Print("sizeof(Te)          =%d\n", int(sizeof(Te)));
+    return !run.failed;
 }

@@ -4,7 +4,9 @@
 
 #include "problem_source.h"
 
-void SolveBatch(int argc, char** argv);
+// Solves every problem named; false when a named input could not be read or a name not taken
+// (each reported on standard error, the run going on with the rest).
+bool SolveBatch(int argc, char** argv);
 
 // Why a problem name cannot start a result-log line that verdo reads back as written, or null.
 const char* ResultLogNameFault(const char* name);

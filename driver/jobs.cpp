@@ -429,6 +429,7 @@ void RunOne(Problem& problem, ProblemRun* run) {
         problem.status = ProblemStatus::kBadName;
         snprintf(problem.reason, sizeof(problem.reason), "%s", fault);
     }
+    if (IsInputLost(problem)) run->failed = true;
     if (pool.workers > 0) {
         Submit(problem, run);
         return;
@@ -456,6 +457,7 @@ unsigned long long SolverTableBytes(int selector) {
 void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
     run->fromList = list != nullptr;
     run->totals = RunTotals();
+    run->failed = false;
     pool.workers = 0;
     StartProgress(argc, argv, list);
     const unsigned long long tableBytes = SolverTableBytes(solverSelector);

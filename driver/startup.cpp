@@ -84,8 +84,7 @@ int RunKazane(int argc, char** argv) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
         SetAffinityMask(FirstProcessorMask(processMask));
     }
-    SolveBatch(argc - command.firstArgument, argv + command.firstArgument);
-    return 0;
+    return SolveBatch(argc - command.firstArgument, argv + command.firstArgument) ? 0 : 1;
 }
 
 }  // namespace

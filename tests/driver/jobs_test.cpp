@@ -146,7 +146,7 @@ TEST(SfenList, UnreadableListIsReportedAndTheRunGoesOn) {
     const std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/one.sfen", CorpusSfen("nshogi_mate01", "0001") + "\n");
     ProgramResult run = Kazane({"-o", "r.log", "missing.sfen", "one.sfen"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "missing.sfen: No such file or directory\n");
     EXPECT_EQ(Lines(ReadFileBytes(dir + "/r.log")).size(), 1u);
 }
@@ -188,7 +188,7 @@ std::string SampleDirectory() {
 
 TEST(Jobs, ListRunWritesWhatOneProcessWrites) {
     const std::string dir = SampleDirectory();
-    ExpectSameAsOneProcess({"-L2", "@l.lst"}, dir, 0);
+    ExpectSameAsOneProcess({"-L2", "@l.lst"}, dir, 1);  // missing.mal
 }
 
 TEST(Jobs, ArgumentRunWithFullReportsWritesWhatOneProcessWrites) {
