@@ -22,23 +22,27 @@ void Clear(Problem* problem, const char* name) {
 
 enum class LineRead { kEnd, kLine, kTooLong, kNulByte };
 
-// Reads one physical line into line, cut at its CR or LF; a line too long for the buffer or
-// holding a NUL byte (which would hide the text after it) is read to its end and refused.
-// A read error ends the list there: the part of the line before it is no position.
+// Reads one line into line. A line ends at LF, CR LF or a CR alone: lists written with CR line
+// ends hold one position per CR, not one line cut at its first CR. A line too long for the
+// buffer or holding a NUL byte (which would hide the text after it) is read to its end and
+// refused. A read error ends the list there: the part of the line before it is no position.
 LineRead ReadSfenLine(FILE* stream, char line[SFEN_LINE_SIZE]) {
     int length = 0, c;
     bool tooLong = false, nul = false;
-    while ((c = getc(stream)) != EOF && c != '\n') {
+    while ((c = getc(stream)) != EOF && c != '\n' && c != '\r') {
         if (c == 0) nul = true;
         if (length < SFEN_LINE_SIZE - 1)
             line[length++] = char(c);
         else
             tooLong = true;
     }
+    if (c == '\r') {
+        const int next = getc(stream);
+        if (next != '\n' && next != EOF) ungetc(next, stream);
+    }
     if (c == EOF && ferror(stream)) return LineRead::kEnd;
     if (c == EOF && length == 0 && !tooLong && !nul) return LineRead::kEnd;
     line[length] = 0;
-    line[strcspn(line, "\r")] = 0;
     if (nul) return LineRead::kNulByte;
     return tooLong ? LineRead::kTooLong : LineRead::kLine;
 }
@@ -77,6 +81,14 @@ void ReadMalProblem(const char* name, Problem* problem) {
         problem->reason[0] = 0;
     }
     fclose(stream);
+}
+
+long long CountSfenPositions(FILE* stream) {
+    char line[SFEN_LINE_SIZE];
+    long long count = 0;
+    for (LineRead read; (read = ReadSfenLine(stream, line)) != LineRead::kEnd;)
+        if (read != LineRead::kLine || !IsSfenBlankLine(line)) ++count;
+    return count;
 }
 
 bool IsSfenListName(const char* name) {

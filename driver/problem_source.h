@@ -53,6 +53,10 @@ struct SfenList {
     long lineNumber;  // of the line read last
 };
 
+// The problems the rest of an SFEN list stream holds, read as NextSfenProblem reads them (lines
+// that are neither blank nor comments, refused ones included).
+long long CountSfenPositions(FILE* stream);
+
 // Opens the SFEN list name (which must outlive the list). On failure fills problem with the
 // report (kOpenFailed) and returns false.
 bool OpenSfenList(const char* name, SfenList* list, Problem* problem);

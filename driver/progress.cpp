@@ -25,17 +25,7 @@ long long ProblemsOf(const char* name) {
     if (!IsSfenListName(name)) return 1;
     FILE* file = fopen(name, "r");
     if (file == nullptr) return 1;
-    long long count = 0;
-    char line[512];
-    bool lineStart = true;  // a longer line comes in pieces; only its first one counts
-    while (fgets(line, sizeof(line), file) != nullptr) {
-        const bool whole = strchr(line, '\n') != nullptr;
-        if (lineStart) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (!IsSfenBlankLine(line)) ++count;
-        }
-        lineStart = whole;
-    }
+    const long long count = CountSfenPositions(file);
     fclose(file);
     return count;
 }

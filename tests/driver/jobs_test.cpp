@@ -142,6 +142,25 @@ TEST(SfenList, PositionsAreProblemsNamedByFileAndLine) {
     ExpectCompleteLogLines(log);
 }
 
+// A line ends at LF, CR LF or a CR alone, and each is one line of the names: a list written
+// with CR line ends holds one position per CR.
+TEST(SfenList, EveryKindOfLineEndEndsALine) {
+    const std::string dir = MakeTempDirectory();
+    const std::string a = CorpusSfen("nshogi_mate01", "0001"), b = CorpusSfen("gts", "gts-09300d8d51d8");
+    WriteFileBytes(dir + "/cr.sfen", a + "\r" + b + "\r# a comment\r\r" + a + "\r");
+    WriteFileBytes(dir + "/mixed.sfen", a + "\r\n" + b + "\r" + a + "\n\r\n" + b);
+    ProgramResult run = Kazane({"-o", "r.log", "cr.sfen", "mixed.sfen"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(ReadFileBytes(dir + "/r.log")))
+        names.push_back(line.substr(0, line.find('\t')));
+    const std::vector<std::string> want = {"cr.sfen:1",    "cr.sfen:2",    "cr.sfen:5",
+                                           "mixed.sfen:1", "mixed.sfen:2", "mixed.sfen:3",
+                                           "mixed.sfen:5"};
+    EXPECT_EQ(names, want);
+}
+
 TEST(SfenList, UnreadableListIsReportedAndTheRunGoesOn) {
     const std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/one.sfen", CorpusSfen("nshogi_mate01", "0001") + "\n");
