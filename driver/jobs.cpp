@@ -18,6 +18,7 @@
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 #include "platform_jobs.h"
 #include "progress.h"
@@ -160,12 +161,22 @@ void PrepareSolverTables(int selector) {
     if (selector == 0 || selector == 4) MarkFreshTablesDFPN();
 }
 
+// A capture that cannot be written would pass on part of a problem's text as all of it: the
+// worker says so on the parent's standard error and ends, which ends the run.
+[[noreturn]] void CaptureFailed(int console, int index) {
+    dprintf(console, "kazane: worker %d: writing its results failed: %s\n", index + 1,
+            SystemErrorText(errno));
+    _exit(1);
+}
+
 // A worker: solves the problems the parent sends until the parent closes its end.
 [[noreturn]] void WorkerMain(int index, int socket, const int captures[3], bool fromList) {
+    pool.workers = 0;  // the other workers are the parent's: an exit here must not end them
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
     signal(SIGTERM, SIG_DFL);
     PinToProcessor(StartProcessor(index));
     PrepareSolverTables(solverSelector);
+    const int console = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(captures[0], STDOUT_FILENO);
     dup2(captures[1], STDERR_FILENO);
     if (resultLog != nullptr) {
@@ -178,9 +189,9 @@ void PrepareSolverTables(int selector) {
         const ProblemOutcome outcome = ReportProblem(problem);
         RunTotals totals;
         if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, fromList, &totals);
-        fflush(stdout);
-        fflush(stderr);
-        if (resultLog != nullptr) fflush(resultLog);
+        if (fflush(stdout) != 0 || fflush(stderr) != 0 ||
+            (resultLog != nullptr && fflush(resultLog) != 0))
+            CaptureFailed(console, index);
         ResultHeader header = {FileBytes(captures[0]),
                                FileBytes(captures[1]),
                                FileBytes(captures[2]),
@@ -219,10 +230,6 @@ void KillWorkers() {
     exit(status);
 }
 
-void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
-    if (size > 0) fwrite(bytes, 1, size_t(size), stream);
-}
-
 void StartWorkers(int count, bool fromList) {
     // The parent times nothing: it may run on any processor the process had, so that it is
     // not held up behind worker 0 or other work on the first one.
@@ -243,6 +250,9 @@ void StartWorkers(int count, bool fromList) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Whichever way the parent exits (a failed write of the console or the log among them), the
+    // workers end with it.
+    atexit(KillWorkers);
     for (int i = 0; i < count; ++i) {
         Worker& w = pool.worker[i];
         int ends[2];
@@ -313,16 +323,18 @@ void WriteDueResults(ProblemRun* run) {
                         slot.name);
             EndRun(1, nullptr, nullptr);
         }
+        // Written as one process writes them: a failed console or log write ends the run at once,
+        // the log cut back to its last whole line.
         const ResultHeader& h = slot.header;
-        WriteBytes(slot.bytes, h.outBytes, stdout);
+        WriteOutput(stdout, slot.bytes, size_t(h.outBytes));
         if (h.errBytes > 0) {
-            fflush(stdout);
+            FlushOutput(stdout);
             EndProgress();
-            WriteBytes(slot.bytes + h.outBytes, h.errBytes, stderr);
+            fwrite(slot.bytes + h.outBytes, 1, size_t(h.errBytes), stderr);
         }
         if (resultLog != nullptr && h.logBytes > 0) {
-            WriteBytes(slot.bytes + h.outBytes + h.errBytes, h.logBytes, resultLog);
-            fflush(resultLog);
+            WriteOutput(resultLog, slot.bytes + h.outBytes + h.errBytes, size_t(h.logBytes));
+            FlushOutput(resultLog);
         }
         if (h.solved) {
             run->totals.total += h.total;

@@ -41,6 +41,7 @@ bool OpenResultLog(const char* name) {
         return false;
     }
     resultLog = log;
+    KeepWholeLines(log);
     return true;
 }
 

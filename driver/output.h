@@ -11,10 +11,18 @@
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FPrint(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes size bytes to the stream; a failed write ends the process as a failed print does.
+void WriteOutput(FILE* stream, const void* bytes, size_t size);
+
 // Flushes the stream; a failed flush ends the process as a failed write does.
 void FlushOutput(FILE* stream);
 
 // Flushes and closes the stream; false, with the message of a failed write, when either failed.
 bool CloseOutput(FILE* stream);
+
+// The result log, at a line end: from now on a failed write or flush of it cuts it back to its
+// length at its last FlushOutput (or at this call), dropping what is still buffered, so that a
+// full disk leaves whole lines that verdo reads rather than a torn last one.
+void KeepWholeLines(FILE* log);
 
 #endif  // KAZANE_DRIVER_OUTPUT_H
