@@ -271,6 +271,7 @@ void StartWorkers(int count, bool fromList) {
             exit(1);
         }
         fflush(nullptr);  // nothing buffered may be written twice
+        const pid_t parent = getpid();
         pid_t pid = fork();
         if (pid < 0) {
             fprintf(stderr, "kazane: -j %d: cannot start worker %d: %s\n", count, i + 1,
@@ -279,6 +280,7 @@ void StartWorkers(int count, bool fromList) {
             exit(1);
         }
         if (pid == 0) {
+            if (!EndWithParent(parent)) _exit(1);
             // Earlier workers' sockets are closed on exec only; close them here so that each
             // worker sees the end of its own problems when the parent closes its end.
             for (int k = 0; k < i; ++k) close(pool.worker[k].socket);

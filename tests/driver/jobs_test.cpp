@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,19 +249,25 @@ TEST(Jobs, RefusedBeforeSolving) {
     }
 }
 
-// Starts kazane with -j 2 on problems that take a second each; returns its process id.
-pid_t StartLongRun(const std::string& dir) {
+// Starts kazane with -j 2 on problems that take their whole limit (-s2 unless the options
+// given say otherwise); returns its process id.
+pid_t StartLongRun(const std::string& dir, std::vector<std::string> options = {"-s2"}) {
     std::string list;
     for (int i = 0; i < 40; ++i) list += CORPUS + "musou/001.mal\n";
     WriteFileBytes(dir + "/long.lst", list);
+    std::vector<std::string> args = {KAZANE_PROGRAM, "-j", "2", "-o", "r.log"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("@long.lst");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         freopen("out.txt", "w", stdout);
         freopen("err.txt", "w", stderr);
-        execl(KAZANE_PROGRAM, KAZANE_PROGRAM, "-j", "2", "-s2", "-o", "r.log", "@long.lst",
-              (char*)nullptr);
+        execv(KAZANE_PROGRAM, argv.data());
         _exit(127);
     }
     return pid;
@@ -286,6 +293,15 @@ int WaitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A process that is no more, or only a zombie waiting for another process to reap it.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' ||
+           text[close + 2] == 'X';
+}
+
 TEST(Jobs, DeadWorkerEndsTheRunWithCompleteLogLines) {
     if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
     const std::string dir = MakeTempDirectory();
@@ -305,6 +321,29 @@ TEST(Jobs, DeadWorkerEndsTheRunWithCompleteLogLines) {
     ExpectCompleteLogLines(log);
     EXPECT_LT(Lines(log).size(), 40u);
     for (pid_t worker : workers) EXPECT_NE(kill(worker, 0), 0) << "worker left running";
+}
+
+// A parent killed outright takes its workers with it: they would otherwise solve on to their
+// limit (ten minutes here) and write their records for nobody.
+TEST(Jobs, WorkersEndWhenTheParentIsKilled) {
+    if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
+    const std::string dir = MakeTempDirectory();
+    pid_t pid = StartLongRun(dir, {"-D6", "-H", "16", "-s", "600"});
+    std::vector<pid_t> workers = Workers(pid);
+    if (workers.empty()) {
+        kill(pid, SIGKILL);
+        WaitStatus(pid);
+        GTEST_SKIP() << "the workers cannot be listed here";
+    }
+    kill(pid, SIGKILL);
+    EXPECT_EQ(WaitStatus(pid), -1);
+    for (pid_t worker : workers) {
+        // Not a measure of speed: a worker left running lives for minutes.
+        for (int tries = 0; tries < 1500 && !Ended(worker); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Ended(worker)) << "worker " << worker << " outlived its parent";
+        kill(worker, SIGKILL);
+    }
 }
 
 TEST(Jobs, InterruptEndsTheRunWithCompleteLogLines) {
