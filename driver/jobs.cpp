@@ -67,6 +67,7 @@ struct Slot {
 
 struct Pool {
     int workers;  // 0 when solving in this process
+    int traces;   // results written that held the board core's one-time trace
     Worker worker[MAX_WORKERS];
     Slot* slots;
     long window;
@@ -235,6 +236,7 @@ void StartWorkers(int count, bool fromList) {
     // not held up behind worker 0 or other work on the first one.
     PinToStartProcessors();
     pool.workers = count;
+    pool.traces = 0;
     // Past 64 workers the window grows no further than a few problems each.
     pool.window = long(count) * WINDOW_PER_WORKER;
     if (pool.window > MAX_WINDOW) pool.window = MAX_WINDOW > count * 4L ? MAX_WINDOW : count * 4L;
@@ -295,6 +297,48 @@ void StartWorkers(int count, bool fromList) {
     }
 }
 
+// The length of the trace line "knpos[<digit>]=0x<hex>, kind=0x<hex>\n" at p, or 0.
+size_t TraceLineLength(const char* p, const char* end, char digit) {
+    const char* at = p;
+    const auto take = [&](const char* text) {
+        const size_t n = strlen(text);
+        if (size_t(end - at) < n || memcmp(at, text, n) != 0) return false;
+        at += n;
+        return true;
+    };
+    const auto hex = [&]() {
+        const char* start = at;
+        while (at < end && ((*at >= '0' && *at <= '9') || (*at >= 'A' && *at <= 'F'))) ++at;
+        return at > start;
+    };
+    const char head[] = {'k', 'n', 'p', 'o', 's', '[', digit, ']', '=', '0', 'x', 0};
+    if (take(head) && hex() && take(", kind=0x") && hex() && take("\n")) return size_t(at - p);
+    return 0;
+}
+
+// The board core prints the position of its first move generation once per process (two
+// lines, knpos[1] and knpos[2]): each worker prints it once, where one process prints it once
+// in all. It is kept in the first result in input order that holds it, which is where one
+// process prints it (no earlier problem reached it in any worker), and cut out of the others.
+// Gives the console bytes left.
+uint64_t DropRepeatedTrace(char* bytes, uint64_t outBytes, uint64_t allBytes) {
+    if (pool.traces >= pool.workers) return outBytes;  // every worker has printed its own
+    const char* end = bytes + outBytes;
+    for (char* line = bytes; line < end;) {
+        const size_t first = TraceLineLength(line, end, '1');
+        const size_t second = first > 0 ? TraceLineLength(line + first, end, '2') : 0;
+        if (second > 0) {
+            if (pool.traces++ == 0) return outBytes;
+            memmove(line, line + first + second, size_t(bytes + allBytes - (line + first + second)));
+            return outBytes - first - second;
+        }
+        char* next = static_cast<char*>(memchr(line, '\n', size_t(end - line)));
+        if (next == nullptr) break;
+        line = next + 1;
+    }
+    return outBytes;
+}
+
 // Writes the results that are due, in input order.
 void WriteDueResults(ProblemRun* run) {
     while (pool.written < pool.submitted) {
@@ -327,7 +371,10 @@ void WriteDueResults(ProblemRun* run) {
         }
         // Written as one process writes them: a failed console or log write ends the run at once,
         // the log cut back to its last whole line.
-        const ResultHeader& h = slot.header;
+        ResultHeader& h = slot.header;
+        const uint64_t allBytes = h.outBytes + h.errBytes + h.logBytes;
+        pool.waitingBytes -= allBytes;
+        h.outBytes = DropRepeatedTrace(slot.bytes, h.outBytes, allBytes);
         WriteOutput(stdout, slot.bytes, size_t(h.outBytes));
         if (h.errBytes > 0) {
             FlushOutput(stdout);
@@ -345,7 +392,6 @@ void WriteDueResults(ProblemRun* run) {
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;
-        pool.waitingBytes -= h.outBytes + h.errBytes + h.logBytes;
         ++pool.written;
         if (h.stop) EndRun(1, nullptr, nullptr);
         ProgressStep();

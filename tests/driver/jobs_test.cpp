@@ -40,15 +40,20 @@ bool IsDigit(char c) {
 }
 
 // Times and the rates derived from them are the only fields that differ between runs: every
-// decimal number (digits, a point, digits) becomes "#".
+// decimal number (digits, a point, digits) becomes "#", and so does -D6's whole "<n> nps".
 std::string MaskTimes(const std::string& text) {
     std::string masked;
     for (size_t i = 0; i < text.size();) {
         size_t end = i;
         while (end < text.size() && IsDigit(text[end])) ++end;
-        if (end > i && (i == 0 || !IsDigit(text[i - 1])) && end + 1 < text.size() &&
-            text[end] == '.' && IsDigit(text[end + 1])) {
+        const bool numberStart = end > i && (i == 0 || !IsDigit(text[i - 1]));
+        if (numberStart && end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
             for (end += 1; end < text.size() && IsDigit(text[end]);) ++end;
+            masked += "#";
+            i = end;
+            continue;
+        }
+        if (numberStart && text.compare(end, 4, " nps") == 0) {
             masked += "#";
             i = end;
             continue;
@@ -215,6 +220,19 @@ TEST(Jobs, ArgumentRunWithFullReportsWritesWhatOneProcessWrites) {
     const std::string dir = SampleDirectory();
     ExpectSameAsOneProcess({"-L4", "-D2", "five.sfen", CORPUS + "gts/gts-09300d8d51d8.mal"}, dir,
                            0);
+}
+
+// Each worker's board core prints its one-time trace of the first move generation; the console
+// holds it once, where one process prints it.
+TEST(Jobs, HardSolverRunWritesWhatOneProcessWritesWithTheTraceOnce) {
+    if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
+    const std::string dir = SampleDirectory();
+    ProgramResult many = Kazane({"-j", "2", "-D6", "-H", "16", "five.sfen"}, dir);
+    size_t traces = 0;
+    for (const std::string& line : Lines(many.out)) traces += line.compare(0, 9, "knpos[1]=") == 0;
+    EXPECT_EQ(traces, 1u) << many.out;
+    ExpectSameAsOneProcess({"-D6", "-H", "16", "five.sfen", CORPUS + "nshogi_mate01/0001.mal"},
+                           dir, 0);
 }
 
 TEST(Jobs, RejectedProblemStopsTheRunAsInOneProcess) {
