@@ -174,12 +174,12 @@ void PrintPlyHistogram() {
     }
 }
 
-// The problem as read, for its -D6 record: one per problem, holding the shortest mate of its
-// orientations (the earliest of equal ones), in the file's orientation.
+// The -D6 record of a problem: one per problem, written once its orientations are solved,
+// holding the shortest mate of them (the earliest of equal ones), in the file's orientation.
 struct ProblemRecord {
-    const Board* start;
-    int side;
-    int length;  // plies of the mate written, 0 while none
+    int length;  // plies of line, 0 while no mate is known
+    int orientation;
+    Te line[MATE_LINE_MAX];
 };
 
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
@@ -221,10 +221,12 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     if (hard) {
         PrintHardLine(hardReport, orientation);
         const int length = result == TSUMI ? hardReport.outcome->length : 0;
-        const bool shorter = record->length == 0 || length < record->length;
-        if (recordDirectory != nullptr && length > 0 && shorter &&
-            WriteHardRecord(name, *record->start, record->side, hardReport, orientation))
+        if (recordDirectory != nullptr && length > 0 &&
+            (record->length == 0 || length < record->length)) {
             record->length = length;
+            record->orientation = orientation;
+            memcpy(record->line, hardReport.outcome->line, size_t(length) * sizeof(Te));
+        }
     }
     if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
@@ -252,7 +254,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
 
 }  // namespace
 
-void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
+bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
     unsigned char cells[81];
     int hands[24];
     memcpy(cells, problem.cells, sizeof(cells));
@@ -266,11 +268,15 @@ void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
     boards[2] = Board(cells, hands);
     Mirror(cells);
     boards[3] = Board(cells, hands);
-    if (!IsLegalProblem(boards[0], problem.side, problem.name)) return;
-    ProblemRecord record = {&boards[0], problem.side, 0};
+    if (!IsLegalProblem(boards[0], problem.side, problem.name)) return true;
+    static ProblemRecord record;
+    record.length = 0;
     for (int k = 0; k < orientationCount; ++k)
         SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
                          &record);
+    if (record.length == 0) return true;
+    return WriteHardRecord(problem.name, boards[0], problem.side, record.line, record.length,
+                           record.orientation);
 }
 
 bool SolveBatch(int argc, char** argv) {

@@ -20,8 +20,9 @@ struct RunTotals {
 };
 
 // Builds the four orientations of a problem read and solves the first -L of them, with their
-// console report and result-log lines. fromList: the problems come from a list file, which
-// leaves out the table report, the counters and the histogram.
-void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals);
+// console report and result-log lines, then writes its -p record. fromList: the problems come
+// from a list file, which leaves out the table report, the counters and the histogram. False
+// when the record was due and could not be written (reported on standard error).
+bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals);
 
 #endif  // KAZANE_DRIVER_BATCH_H

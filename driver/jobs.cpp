@@ -45,6 +45,7 @@ struct ResultHeader {
     uint64_t outBytes, errBytes, logBytes;
     int32_t stop;    // the problem ends the batch (a mal file the reader refused)
     int32_t solved;  // orientations were solved: the times below count
+    int32_t failed;  // its -p record was due and could not be written: the run ends failing
     double total, last;
 };
 
@@ -189,7 +190,8 @@ void PrepareSolverTables(int selector) {
     while (ReadFull(socket, &problem, sizeof(problem))) {
         const ProblemOutcome outcome = ReportProblem(problem);
         RunTotals totals;
-        if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, fromList, &totals);
+        const bool done =
+            outcome != ProblemOutcome::kSolve || SolveProblem(problem, fromList, &totals);
         if (fflush(stdout) != 0 || fflush(stderr) != 0 ||
             (resultLog != nullptr && fflush(resultLog) != 0))
             CaptureFailed(console, index);
@@ -198,6 +200,7 @@ void PrepareSolverTables(int selector) {
                                FileBytes(captures[2]),
                                outcome == ProblemOutcome::kStop,
                                outcome == ProblemOutcome::kSolve,
+                               !done,
                                totals.total,
                                totals.last};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
@@ -389,6 +392,7 @@ void WriteDueResults(ProblemRun* run) {
             run->totals.total += h.total;
             run->totals.last = h.last;
         }
+        if (h.failed) run->failed = true;
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;
@@ -498,7 +502,8 @@ void RunOne(Problem& problem, ProblemRun* run) {
     if (problem.status != ProblemStatus::kRead) EndProgress();
     const ProblemOutcome outcome = ReportProblem(problem);
     if (outcome == ProblemOutcome::kStop) exit(1);
-    if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, run->fromList, &run->totals);
+    if (outcome == ProblemOutcome::kSolve && !SolveProblem(problem, run->fromList, &run->totals))
+        run->failed = true;
     ProgressStep();
 }
 

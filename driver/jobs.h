@@ -20,7 +20,8 @@ extern int jobCount;  // -j: problems solved at once, 1 = in this process
 struct ProblemRun {
     bool fromList;     // the names come from a list file
     RunTotals totals;  // over the problems written so far
-    bool failed;       // an input was lost (IsInputLost): the run ends with status 1
+    bool failed;       // an input was lost (IsInputLost) or a -p record not written: the run
+                       // ends with status 1
 };
 
 // Begins a run. With jobCount above 1 it first checks that the process may use that many

@@ -17,6 +17,7 @@ FILE* resultLog = nullptr;
 long tableMebibytes = 1024;
 bool firstProofOnly = false;
 const char* recordDirectory = nullptr;
+bool overwriteRecords = false;
 bool verifyProof = false;
 
 namespace {
@@ -105,6 +106,7 @@ void PrintMoreUsage() {
     fprintf(stderr, "  -F                        -D6 は最初の証明で止める (最短手順を探さない)\n");
     fprintf(stderr, "  -p dir                    -D6 の詰み手順を dir に KIF 棋譜で書く\n");
     fprintf(stderr, "  -V                        -D6 の証明木全体を参照用の生成で検証する\n");
+    fprintf(stderr, "  -f                        overwrite existing -p records\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -141,8 +143,10 @@ Command ParseOptions(int argc, char** argv) {
             }
             case 'F':
             case 'V':
+            case 'f':
                 if (*attached) break;
-                (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
+                (arg[1] == 'F' ? firstProofOnly : arg[1] == 'V' ? verifyProof : overwriteRecords) =
+                    true;
                 continue;
             case 'p': {
                 const char* value = OptionValue(argc, argv, &i);

@@ -79,6 +79,9 @@ int RunKazane(int argc, char** argv) {
         return 0;
     }
     if (solverSelector == HARD_SOLVER_SELECTOR && !PrepareHardSolver()) return 1;
+    if (solverSelector == HARD_SOLVER_SELECTOR && recordDirectory != nullptr &&
+        !PrepareRecordDirectory())
+        return 1;
     unsigned long processMask, systemMask;
     if (GetAffinityMasks(&processMask, &systemMask)) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
