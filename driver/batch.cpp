@@ -279,14 +279,22 @@ bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
                            record.orientation);
 }
 
-bool SolveBatch(int argc, char** argv) {
+bool OpenBatchList(int argc, char** argv, BatchList* list) {
+    *list = {nullptr, 0};
+    if (argc == 0 || argv[0][0] != '@') return true;
+    list->stream = OpenInputFile(argv[0] + 1);
+    if (list->stream == nullptr) list->error = errno;
+    return list->stream != nullptr;
+}
+
+bool SolveBatch(int argc, char** argv, const BatchList& batchList) {
     Print("argc=%d\n", argc);
     Print("argv=[%s]\n", argc > 0 ? argv[0] : "");
-    FILE* list = nullptr;
+    FILE* list = batchList.stream;
     if (argc > 0 && argv[0][0] == '@') {
         Print("cfg=[%s]\n", argv[0] + 1);
-        list = OpenInputFile(argv[0] + 1);
         if (list == nullptr) {
+            errno = batchList.error;
             PrintSystemError(argv[0]);
             return false;
         }

@@ -519,15 +519,19 @@ unsigned long long SolverTableBytes(int selector) {
     return bytes;
 }
 
-void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
-    run->fromList = list != nullptr;
-    run->totals = RunTotals();
-    run->failed = false;
-    pool.workers = 0;
-    StartProgress(argc, argv, list);
+namespace {
+
+// Workers are started only for a solver that solves: a selector that solves nothing stops at
+// its first problem, as it does in one process.
+bool WorkersWanted() {
+    return jobCount > 1 && SolverTableBytes(solverSelector) > 0;
+}
+
+}  // namespace
+
+bool CheckJobCount() {
+    if (!WorkersWanted()) return true;
     const unsigned long long tableBytes = SolverTableBytes(solverSelector);
-    // A selector that solves nothing stops at its first problem, as it does in one process.
-    if (jobCount <= 1 || tableBytes == 0) return;
     const long long available = AvailableMemoryBytes();
     const unsigned long long mib = 1 << 20, need = tableBytes * (unsigned long long)jobCount;
     if (available >= 0 && need > (unsigned long long)available) {
@@ -536,15 +540,24 @@ void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
                 "%lld MiB are available\n",
                 jobCount, need / mib, jobCount, (tableBytes + mib - 1) / mib,
                 available / (1 << 20));
-        exit(1);
+        return false;
     }
     const int processors = StartProcessorCount();
     if (jobCount > processors) {
         fprintf(stderr, "kazane: -j %d: this process may use only %d processors\n", jobCount,
                 processors);
-        exit(1);
+        return false;
     }
-    StartWorkers(jobCount, run->fromList);
+    return true;
+}
+
+void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
+    run->fromList = list != nullptr;
+    run->totals = RunTotals();
+    run->failed = false;
+    pool.workers = 0;
+    StartProgress(argc, argv, list);
+    if (WorkersWanted()) StartWorkers(jobCount, run->fromList);
 }
 
 void RunProblemsOf(const char* name, ProblemRun* run) {

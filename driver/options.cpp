@@ -30,9 +30,12 @@ int ToInt(const char* text) {
     return int(value);
 }
 
+}  // namespace
+
 // The log is created only if no file of that name exists, so a result log is never truncated
 // or appended to by accident, even if another process creates it meanwhile.
 bool OpenResultLog(const char* name) {
+    if (name == nullptr) return true;
     FILE* log = fopen(name, "wx");
     if (log == nullptr) {
         if (errno == EEXIST)
@@ -46,6 +49,8 @@ bool OpenResultLog(const char* name) {
     return true;
 }
 
+namespace {
+
 // An existing log is refused as soon as -o names it, before any later option is read.
 bool ResultLogExists(const char* name) {
     FILE* existing = fopen(name, "r");
@@ -53,13 +58,6 @@ bool ResultLogExists(const char* name) {
     fclose(existing);
     Print("Error:Exist file '%s'.\n", name);
     return true;
-}
-
-// The log named by -o is created only once every option has been read, so an option error
-// after it leaves no empty file behind.
-Command WithResultLog(const char* logName, Command command, Command exitCommand) {
-    if (logName != nullptr && !OpenResultLog(logName)) return exitCommand;
-    return command;
 }
 
 // -j: a whole number of at least 1; anything else is refused with its reason.
@@ -110,7 +108,7 @@ void PrintMoreUsage() {
 }
 
 Command ParseOptions(int argc, char** argv) {
-    Command exitCommand = {CommandKind::kExit, nullptr, argc};
+    Command exitCommand = {CommandKind::kExit, nullptr, argc, nullptr};
     const char* logName = nullptr;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -120,15 +118,11 @@ Command ParseOptions(int argc, char** argv) {
         switch (arg[1]) {
             case 'B':
                 if (!hasNext) break;
-                return WithResultLog(logName, {CommandKind::kEvalBenchmark, argv[i + 1], argc},
-                                     exitCommand);
+                return {CommandKind::kEvalBenchmark, argv[i + 1], argc, logName};
             case 'M':
                 if (!hasNext) break;
-                return WithResultLog(
-                    logName,
-                    {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
-                     argv[i + 1], argc},
-                    exitCommand);
+                return {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
+                        argv[i + 1], argc, logName};
             case 'D':
                 solverSelector = *attached ? ToInt(attached) : 1;
                 continue;
@@ -187,5 +181,5 @@ Command ParseOptions(int argc, char** argv) {
         PrintUsage();
         return exitCommand;
     }
-    return WithResultLog(logName, {CommandKind::kBatch, nullptr, i}, exitCommand);
+    return {CommandKind::kBatch, nullptr, i, logName};
 }

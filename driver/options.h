@@ -25,14 +25,19 @@ enum class CommandKind {
 
 struct Command {
     CommandKind kind;
-    const char* file;    // the benchmark's problem file
-    int firstArgument;   // index of the first problem argument (argc when none)
+    const char* file;     // the benchmark's problem file
+    int firstArgument;    // index of the first problem argument (argc when none)
+    const char* logName;  // -o: the result log to create, or null
 };
 
 // Reads the options left to right, filling the settings. Usage (a second -o included),
-// "未実装", an existing or uncreatable result log are reported here and give kExit. The result
-// log is created after the last option has been read, and only if none of them failed.
+// "未実装" and an existing result log are reported here and give kExit. The result log is not
+// created here: OpenResultLog does it once nothing else can refuse the run.
 Command ParseOptions(int argc, char** argv);
+
+// Creates the result log named (nothing for null) and sets resultLog. A name that exists by
+// now or cannot be created is reported; false then.
+bool OpenResultLog(const char* name);
 
 // The usage text, then PrintMoreUsage.
 void PrintUsage();

@@ -380,7 +380,8 @@ TEST(HardSolve, RecordsOfWorkersAreWrittenWhole) {
     std::filesystem::remove_all(dir);
 }
 
-// A -p folder that cannot be made or written into refuses the run before anything is solved.
+// A -p folder that cannot be made or written into refuses the run before anything is solved
+// or the result log created.
 TEST(HardSolve, UnusableRecordFolderRefusesTheRun) {
     std::string dir = MakeTempDirectory();
     Copy(GOTE_MATE1, dir, "a.mal");
@@ -405,6 +406,7 @@ TEST(HardSolve, UnusableRecordFolderRefusesTheRun) {
         EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.folder;
         EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
         EXPECT_EQ(run.out.find("読込み"), std::string::npos) << c.folder;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/r.log")) << c.folder;
     }
     std::filesystem::remove_all(dir);
 }
