@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "hard_solve.h"
 #include "jobs.h"
 #include "output.h"
 #include "platform.h"
@@ -60,6 +62,16 @@ bool ResultLogExists(const char* name) {
     return true;
 }
 
+// Options that only -D6 reads, and -f that only -p does, are named when they would change
+// nothing, and left so: the run goes on as it would without them.
+void ReportIdleOptions(const char* given) {
+    for (const char* letter = given; *letter; ++letter)
+        if (solverSelector != HARD_SOLVER_SELECTOR)
+            fprintf(stderr, "kazane: -%c needs -D6; it is ignored\n", *letter);
+        else if (*letter == 'f' && recordDirectory == nullptr)
+            fprintf(stderr, "kazane: -f needs -p; it is ignored\n");
+}
+
 // -j: a whole number of at least 1; anything else is refused with its reason.
 bool ParseJobCount(const char* value) {
     char* end;
@@ -110,6 +122,11 @@ void PrintMoreUsage() {
 Command ParseOptions(int argc, char** argv) {
     Command exitCommand = {CommandKind::kExit, nullptr, argc, nullptr};
     const char* logName = nullptr;
+    char idle[8] = "";  // the -D6 options given, each letter once, in the order first given
+    const auto given = [&idle](char letter) {
+        if (strchr(idle, letter) == nullptr) idle[strlen(idle)] = letter;
+    };
+    static_assert(sizeof("HFVpf") <= sizeof(idle), "every -D6 option fits");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -118,9 +135,11 @@ Command ParseOptions(int argc, char** argv) {
         switch (arg[1]) {
             case 'B':
                 if (!hasNext) break;
+                ReportIdleOptions(idle);
                 return {CommandKind::kEvalBenchmark, argv[i + 1], argc, logName};
             case 'M':
                 if (!hasNext) break;
+                ReportIdleOptions(idle);
                 return {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
                         argv[i + 1], argc, logName};
             case 'D':
@@ -133,6 +152,7 @@ Command ParseOptions(int argc, char** argv) {
                 const long n = strtol(value, &end, 10);
                 if (end == value || *end != 0 || n < 1) break;
                 tableMebibytes = n;
+                given('H');
                 continue;
             }
             case 'F':
@@ -141,12 +161,14 @@ Command ParseOptions(int argc, char** argv) {
                 if (*attached) break;
                 (arg[1] == 'F' ? firstProofOnly : arg[1] == 'V' ? verifyProof : overwriteRecords) =
                     true;
+                given(arg[1]);
                 continue;
             case 'p': {
                 const char* value = OptionValue(argc, argv, &i);
                 if (value == nullptr) break;
                 if (!*value) break;
                 recordDirectory = value;
+                given('p');
                 continue;
             }
             case 'L':
@@ -181,5 +203,6 @@ Command ParseOptions(int argc, char** argv) {
         PrintUsage();
         return exitCommand;
     }
+    ReportIdleOptions(idle);
     return {CommandKind::kBatch, nullptr, i, logName};
 }

@@ -32,7 +32,8 @@ struct Command {
 
 // Reads the options left to right, filling the settings. Usage (a second -o included),
 // "未実装" and an existing result log are reported here and give kExit. The result log is not
-// created here: OpenResultLog does it once nothing else can refuse the run.
+// created here: OpenResultLog does it once nothing else can refuse the run. Options of -D6
+// given without it are named on standard error and left without effect.
 Command ParseOptions(int argc, char** argv);
 
 // Creates the result log named (nothing for null) and sets resultLog. A name that exists by
