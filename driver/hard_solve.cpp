@@ -135,8 +135,8 @@ bool WriteHardRecord(const char* problemName, const Board& start, int side, cons
         WriteKifRecord(path, start, side, line, length, orientation, overwriteRecords))
         return true;
     const char* why = errno == EEXIST ? "a record of that name is there (-f replaces it)"
-                      : errno != 0   ? SystemErrorText(errno)
-                                     : "the line was refused";
+                      : errno != 0    ? SystemErrorText(errno)
+                                      : "the line was refused";
     fprintf(stderr, "%s: record not written: %s\n", path, why);
     return false;
 }

@@ -173,7 +173,8 @@ void PrepareSolverTables(int selector) {
 
 // A worker: solves the problems the parent sends until the parent closes its end.
 [[noreturn]] void WorkerMain(int index, int socket, const int captures[3], bool fromList) {
-    pool.workers = 0;  // the other workers are the parent's: an exit here must not end them
+    // The other workers are the parent's: an exit here must not end them.
+    pool.workers = 0;
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
     signal(SIGTERM, SIG_DFL);
     PinToProcessor(StartProcessor(index));
@@ -332,7 +333,8 @@ uint64_t DropRepeatedTrace(char* bytes, uint64_t outBytes, uint64_t allBytes) {
         const size_t second = first > 0 ? TraceLineLength(line + first, end, '2') : 0;
         if (second > 0) {
             if (pool.traces++ == 0) return outBytes;
-            memmove(line, line + first + second, size_t(bytes + allBytes - (line + first + second)));
+            memmove(line, line + first + second,
+                    size_t(bytes + allBytes - (line + first + second)));
             return outBytes - first - second;
         }
         char* next = static_cast<char*>(memchr(line, '\n', size_t(end - line)));

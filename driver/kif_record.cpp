@@ -150,8 +150,8 @@ bool KifRecordPath(const char* dir, const char* problemName, int listLine, char*
     const char* separator = dirLength == 0 || dir[dirLength - 1] == '/' ? "" : "/";
     int written;
     if (listLine > 0)
-        written = snprintf(out, size, "%s%s%s%.*s-%d.kif", dir, separator, folders, int(stem),
-                           base, listLine);
+        written = snprintf(out, size, "%s%s%s%.*s-%d.kif", dir, separator, folders, int(stem), base,
+                           listLine);
     else
         written = snprintf(out, size, "%s%s%s%.*s.kif", dir, separator, folders, int(stem), base);
     if (written < 0 || size_t(written) >= size) {

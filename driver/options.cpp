@@ -159,8 +159,9 @@ Command ParseOptions(int argc, char** argv) {
             case 'V':
             case 'f':
                 if (*attached) break;
-                (arg[1] == 'F' ? firstProofOnly : arg[1] == 'V' ? verifyProof : overwriteRecords) =
-                    true;
+                if (arg[1] == 'F') firstProofOnly = true;
+                if (arg[1] == 'V') verifyProof = true;
+                if (arg[1] == 'f') overwriteRecords = true;
                 given(arg[1]);
                 continue;
             case 'p': {

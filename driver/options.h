@@ -12,7 +12,7 @@ extern FILE* resultLog;        // -o: the result log, or null
 extern long tableMebibytes;    // -H: the -D6 table in MiB
 extern bool firstProofOnly;    // -F: -D6 stops at its first proof, no shortest-mate search
 extern const char* recordDirectory;  // -p: the folder for the -D6 KIF records, or null
-extern bool overwriteRecords;  // -f: -p replaces a record of the same name
+extern bool overwriteRecords;        // -f: -p replaces a record of the same name
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
 
 enum class CommandKind {

@@ -175,5 +175,6 @@ ProblemOutcome ReportProblem(const Problem& problem) {
 }
 
 bool IsInputLost(const Problem& problem) {
-    return problem.status == ProblemStatus::kOpenFailed || problem.status == ProblemStatus::kBadName;
+    return problem.status == ProblemStatus::kOpenFailed ||
+           problem.status == ProblemStatus::kBadName;
 }

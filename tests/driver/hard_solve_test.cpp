@@ -316,7 +316,8 @@ TEST(HardSolve, RecordsKeepTheirFoldersAndAreReplacedOnlyWithF) {
     Copy(GOTE_MATE1, dir, "zukou/007.mal");
     Copy(MATE1_WITH_LONGER, dir, "musou/007.mal");
     const std::vector<std::string> problems = {"zukou/007.mal", "musou/007.mal"};
-    const std::string zukou = dir + "/rec/new/zukou/007.kif", musou = dir + "/rec/new/musou/007.kif";
+    const std::string zukou = dir + "/rec/new/zukou/007.kif",
+                      musou = dir + "/rec/new/musou/007.kif";
     auto run = [&](const std::string& log, const std::vector<std::string>& more) {
         std::vector<std::string> args = {"-o", log, "-p", "rec/new"};
         args.insert(args.end(), more.begin(), more.end());
@@ -387,8 +388,8 @@ TEST(HardSolve, UnusableRecordFolderRefusesTheRun) {
     Copy(GOTE_MATE1, dir, "a.mal");
     WriteFileBytes(dir + "/plain", "a file, no folder");
     std::filesystem::create_directory(dir + "/readonly");
-    std::filesystem::permissions(dir + "/readonly", std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir + "/readonly", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const struct {
         std::string folder;
         std::string err;  // its start

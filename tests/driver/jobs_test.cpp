@@ -152,7 +152,8 @@ TEST(SfenList, PositionsAreProblemsNamedByFileAndLine) {
 // with CR line ends holds one position per CR.
 TEST(SfenList, EveryKindOfLineEndEndsALine) {
     const std::string dir = MakeTempDirectory();
-    const std::string a = CorpusSfen("nshogi_mate01", "0001"), b = CorpusSfen("gts", "gts-09300d8d51d8");
+    const std::string a = CorpusSfen("nshogi_mate01", "0001"),
+                      b = CorpusSfen("gts", "gts-09300d8d51d8");
     WriteFileBytes(dir + "/cr.sfen", a + "\r" + b + "\r# a comment\r\r" + a + "\r");
     WriteFileBytes(dir + "/mixed.sfen", a + "\r\n" + b + "\r" + a + "\n\r\n" + b);
     ProgramResult run = Kazane({"-o", "r.log", "cr.sfen", "mixed.sfen"}, dir);
@@ -231,8 +232,8 @@ TEST(Jobs, HardSolverRunWritesWhatOneProcessWritesWithTheTraceOnce) {
     size_t traces = 0;
     for (const std::string& line : Lines(many.out)) traces += line.compare(0, 9, "knpos[1]=") == 0;
     EXPECT_EQ(traces, 1u) << many.out;
-    ExpectSameAsOneProcess({"-D6", "-H", "16", "five.sfen", CORPUS + "nshogi_mate01/0001.mal"},
-                           dir, 0);
+    ExpectSameAsOneProcess({"-D6", "-H", "16", "five.sfen", CORPUS + "nshogi_mate01/0001.mal"}, dir,
+                           0);
 }
 
 TEST(Jobs, RejectedProblemStopsTheRunAsInOneProcess) {

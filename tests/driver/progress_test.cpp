@@ -1,13 +1,12 @@
 // The progress line counts the problems of a run before solving them; it must never take input
 // that the batch cannot read again. Standard error is a terminal and standard output is not, so
 // the line is wanted.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <string>
 #include <vector>
@@ -60,11 +59,19 @@ TEST(Progress, ListsAndPositionsThatCannotBeReadTwiceAreSolvedWhole) {
     } cases[] = {
         {"list on a pipe", {"@/dev/stdin"}, "m1.mal\nm3.mal\n", nullptr, "", twoMal},
         {"list in a FIFO", {"@list.fifo"}, "", "list.fifo", "m1.mal\nm3.mal\n", twoMal},
-        {".sfen FIFO argument", {"m1.mal", "pipe.sfen", "m3.mal"}, "", "pipe.sfen", sfens,
+        {".sfen FIFO argument",
+         {"m1.mal", "pipe.sfen", "m3.mal"},
+         "",
+         "pipe.sfen",
+         sfens,
          withPositions},
         {".sfen FIFO in a list", {"@fifo-named.lst"}, "", "pipe.sfen", sfens, withPositions},
         // Regular files are counted, then read again from where they stood.
-        {"regular list and .sfen", {"@plain.lst"}, "", nullptr, "",
+        {"regular list and .sfen",
+         {"@plain.lst"},
+         "",
+         nullptr,
+         "",
          {"m1.mal", "plain.sfen:1", "plain.sfen:2", "m3.mal"}},
     };
     for (const auto& c : cases) {

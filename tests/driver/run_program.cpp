@@ -35,7 +35,8 @@ int OpenTerminal(std::string* slave) {
 
 void Drain(int master, std::string* bytes) {
     char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof(buffer))) > 0;) bytes->append(buffer, size_t(n));
+    for (ssize_t n; (n = read(master, buffer, sizeof(buffer))) > 0;)
+        bytes->append(buffer, size_t(n));
 }
 
 }  // namespace
