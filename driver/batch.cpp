@@ -279,6 +279,10 @@ bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
                            record.orientation);
 }
 
+bool SolverSelectorSolves(int selector) {
+    return selector == 0 || selector == 4 || selector == 2 || selector == HARD_SOLVER_SELECTOR;
+}
+
 bool OpenBatchList(int argc, char** argv, BatchList* list) {
     *list = {nullptr, 0};
     if (argc == 0 || argv[0][0] != '@') return true;

@@ -6,6 +6,10 @@
 
 #include "problem_source.h"
 
+// Whether the -D selector names a solver (0 or 4 df-pn, 2 iterative deepening, 6 -D6); with any
+// other the first problem read ends the run with the usage text.
+bool SolverSelectorSolves(int selector);
+
 // The list file of a run whose first problem argument is "@name", opened before the run so that
 // a list that cannot be opened leaves no result log behind.
 struct BatchList {

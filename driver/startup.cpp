@@ -59,10 +59,11 @@ bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list
     if (hard && !PrepareHardSolver()) return false;
     if (!CheckJobCount()) return false;
     if (hard && recordDirectory != nullptr && !PrepareRecordDirectory()) return false;
-    // A list that cannot be opened is reported in its place in the run, which then ends.
+    // A list that cannot be opened is reported in its place in the run, which then ends; so is
+    // a selector that names no solver, once the first problem is read.
     if (!OpenBatchList(argc - command.firstArgument, argv + command.firstArgument, list))
         return true;
-    return OpenResultLog(command.logName);
+    return !SolverSelectorSolves(solverSelector) || OpenResultLog(command.logName);
 }
 
 int RunKazane(int argc, char** argv) {

@@ -206,7 +206,8 @@ TEST(Batch, UnknownSolverReadsTheFirstProblemThenStops) {
                            ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt"));
     EXPECT_NE(run.out.find("argc=2\nargv=[m3.mal]\n読込み成功！[m3.mal]\n"), std::string::npos);
     EXPECT_EQ(Count(run.out, "読込み"), 1);
-    EXPECT_EQ(ReadFileBytes(dir + "/r.log"), "");
+    // The run is refused: it leaves no log that the mended command would find in its way.
+    EXPECT_NE(access((dir + "/r.log").c_str(), F_OK), 0);
 }
 
 // The next problem is solved, and the run ends with status 1 so that a script can tell.
