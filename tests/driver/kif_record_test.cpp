@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -208,7 +209,8 @@ TEST(KifRecord, CorpusRecordsInEveryOrientation) {
     }
 }
 
-// A refused line or an unwritable path leaves no file; a written one replaces what was there.
+// A refused line or an unwritable path leaves no file; a written one replaces what was there,
+// unless it is asked not to.
 TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     CorpusLine c = ReadCorpusLine("7nk/9/7GP/9/9/9/9/9/9 b - 1", "1c1b");
     ASSERT_TRUE(c.ok);
@@ -220,10 +222,20 @@ TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 4));
     EXPECT_FALSE(
         WriteKifRecord((dir + "/missing/p.kif").c_str(), c.start, SENTE, c.moves.data(), 1, 0));
+    // Asked not to replace, it leaves a file there alone and says so; a new name is written.
+    errno = 0;
+    EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0, false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    const std::string fresh = dir + "/q.kif";
+    ASSERT_TRUE(WriteKifRecord(fresh.c_str(), c.start, SENTE, c.moves.data(), 1, 0, false));
+    EXPECT_EQ(ReadFileBytes(fresh), Record(c.start, SENTE, c.moves, 0));
     ASSERT_TRUE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0));
     EXPECT_EQ(ReadFileBytes(path), Record(c.start, SENTE, c.moves, 0));
     remove(path.c_str());
+    remove(fresh.c_str());
     rmdir(dir.c_str());
+    EXPECT_NE(access(dir.c_str(), F_OK), 0) << "a temporary file was left in the folder";
 }
 
 // Two independent readers open every record, the classics' long lines included, and replay it
