@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (ReadAnswerFile(argv[1]) == -1) return 1;
-    // The score is the output; a log that cannot be read is reported but is no failure.
-    CheckLogFile(argv[2]);
-    return CloseStandardOutput() ? 0 : 1;
+    // A log that cannot be read is reported and scored as nothing; the status tells a script
+    // that no score came out.
+    const bool logRead = CheckLogFile(argv[2]) == 0;
+    return CloseStandardOutput() && logRead ? 0 : 1;
 }

@@ -75,9 +75,10 @@ namespace {
 // The next name of the list file, cut at its line end; empty and "#" lines are skipped,
 // whatever the rest of a "#" line holds.
 // A line too long for the name buffer, or holding a NUL byte (no file name can), is reported
-// and skipped whole rather than cut into pieces that would each be taken for a problem name.
-// The line is read byte by byte so that a NUL cannot hide where it ends.
-bool NextListName(FILE* list, char name[NAME_SIZE]) {
+// and skipped whole rather than cut into pieces that would each be taken for a problem name;
+// *skipped is then set. The line is read byte by byte so that a NUL cannot hide where it ends.
+// A read error ends the list: the part of the line before it is no name.
+bool NextListName(FILE* list, char name[NAME_SIZE], bool* skipped) {
     for (int c = getc(list); c != EOF; c = getc(list)) {
         int length = 0;
         bool tooLong = false, hasNul = false, cut = false;
@@ -91,26 +92,16 @@ bool NextListName(FILE* list, char name[NAME_SIZE]) {
                 tooLong = true;
         }
         name[length] = 0;
+        if (c == EOF && ferror(list)) return false;
         if (length == 0 || name[0] == '#') continue;
         if (tooLong || hasNul) {
             ReportSkippedName(name, hasNul ? "holds a NUL byte" : TOO_LONG);
+            *skipped = true;
             continue;
         }
         return true;
     }
     return false;
-}
-
-// Opens the list file for reading. A directory opens but holds no lines: it is refused as
-// unreadable, so the run says so instead of solving nothing in silence.
-FILE* OpenList(const char* path) {
-    FILE* list = fopen(path, "r");
-    if (list != nullptr && IsDirectory(list)) {
-        fclose(list);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return list;
 }
 
 void Mirror(unsigned char cells[81]) {
@@ -193,12 +184,12 @@ void PrintPlyHistogram() {
     }
 }
 
-// The problem as read, for its -D6 record: one per problem, holding the shortest mate of its
-// orientations (the earliest of equal ones), in the file's orientation.
+// The -D6 record of a problem: one per problem, written once its orientations are solved,
+// holding the shortest mate of them (the earliest of equal ones), in the file's orientation.
 struct ProblemRecord {
-    const Board* start;
-    int side;
-    int length;  // plies of the mate written, 0 while none
+    int length;  // plies of line, 0 while no mate is known
+    int orientation;
+    Te line[MATE_LINE_MAX];
 };
 
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
@@ -245,10 +236,12 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     if (hard) {
         PrintHardLine(hardReport, orientation);
         const int length = result == TSUMI ? hardReport.outcome->length : 0;
-        const bool shorter = record->length == 0 || length < record->length;
-        if (recordDirectory != nullptr && length > 0 && shorter &&
-            WriteHardRecord(name, *record->start, record->side, hardReport, orientation))
+        if (recordDirectory != nullptr && length > 0 &&
+            (record->length == 0 || length < record->length)) {
             record->length = length;
+            record->orientation = orientation;
+            memcpy(record->line, hardReport.outcome->line, size_t(length) * sizeof(Te));
+        }
     }
     if (seconds > 0 && !hard) {
         if (!fromList) HashStatsDFPN();
@@ -276,7 +269,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
 
 }  // namespace
 
-void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
+bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
     unsigned char cells[81];
     int hands[24];
     memcpy(cells, problem.cells, sizeof(cells));
@@ -290,23 +283,39 @@ void SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
     boards[2] = Board(cells, hands);
     Mirror(cells);
     boards[3] = Board(cells, hands);
-    if (!IsLegalProblem(boards[0], problem.side, problem.name)) return;
-    ProblemRecord record = {&boards[0], problem.side, 0};
+    if (!IsLegalProblem(boards[0], problem.side, problem.name)) return true;
+    static ProblemRecord record;
+    record.length = 0;
     for (int k = 0; k < orientationCount; ++k)
         SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
                          &record);
+    if (record.length == 0) return true;
+    return WriteHardRecord(problem.name, boards[0], problem.side, record.line, record.length,
+                           record.orientation);
 }
 
-void SolveBatch(int argc, char** argv) {
+bool SolverSelectorSolves(int selector) {
+    return selector == 0 || selector == 4 || selector == 2 || selector == HARD_SOLVER_SELECTOR;
+}
+
+bool OpenBatchList(int argc, char** argv, BatchList* list) {
+    *list = {nullptr, 0};
+    if (argc == 0 || argv[0][0] != '@') return true;
+    list->stream = OpenInputFile(argv[0] + 1);
+    if (list->stream == nullptr) list->error = errno;
+    return list->stream != nullptr;
+}
+
+bool SolveBatch(int argc, char** argv, const BatchList& batchList) {
     Print("argc=%d\n", argc);
     Print("argv=[%s]\n", argc > 0 ? argv[0] : "");
-    FILE* list = nullptr;
+    FILE* list = batchList.stream;
     if (argc > 0 && argv[0][0] == '@') {
         Print("cfg=[%s]\n", argv[0] + 1);
-        list = OpenList(argv[0] + 1);
         if (list == nullptr) {
+            errno = batchList.error;
             PrintSystemError(argv[0]);
-            return;
+            return false;
         }
     }
     // -q: the report of each problem, and what the solvers print, give way to one line.
@@ -316,8 +325,11 @@ void SolveBatch(int argc, char** argv) {
     char name[NAME_SIZE];
     for (int next = 0;;) {
         if (list != nullptr) {
-            if (!NextListName(list, name)) {
-                if (ferror(list)) PrintSystemError(argv[0]);  // the rest of the list is lost
+            if (!NextListName(list, name, &run.failed)) {
+                if (ferror(list)) {
+                    PrintSystemError(argv[0]);  // the rest of the list is lost
+                    run.failed = true;
+                }
                 break;
             }
         } else {
@@ -325,6 +337,7 @@ void SolveBatch(int argc, char** argv) {
             const char* arg = argv[next++];
             if (strlen(arg) >= size_t(NAME_SIZE)) {
                 ReportSkippedName(arg, TOO_LONG);
+                run.failed = true;
                 continue;
             }
             strcpy(name, arg);
@@ -337,11 +350,12 @@ void SolveBatch(int argc, char** argv) {
     const RunTotals& totals = run.totals;
     if (quietConsole) {
         PrintQuietTotals(totals);
-        return;
+        return !run.failed;
     }
     if (totals.total > totals.last) Print("\n総思考時間：%.4lfs\n", totals.total);
     Print("\n");
     Print("sizeof(TsumeVal)    =%d, sizeof(HashTbl)=%d\n", int(sizeof(TsumeVal)),
           int(sizeof(HashTbl)));
     Print("sizeof(Te)          =%d\n", int(sizeof(Te)));
+    return !run.failed;
 }

@@ -13,6 +13,7 @@
 #include "output.h"
 #include "platform.h"
 #include "proof_verify.h"
+#include "record_file.h"
 
 namespace {
 
@@ -132,9 +133,15 @@ void PrintHardLine(const HardReport& report, int orientation) {
     Print("\n");
 }
 
-bool WriteHardRecord(const char* problemName, const Board& start, int side,
-                     const HardReport& report, int orientation) {
-    if (report.result != TSUMI || recordDirectory == nullptr) return false;
+bool PrepareRecordDirectory() {
+    if (MakeFolders(recordDirectory) && CanCreateFilesIn(recordDirectory)) return true;
+    fprintf(stderr, "kazane: -p %s: %s\n", recordDirectory, SystemErrorText(errno));
+    return false;
+}
+
+bool WriteHardRecord(const char* problemName, const Board& start, int side, const Te* line,
+                     int length, int orientation) {
+    if (recordDirectory == nullptr) return false;
     char file[KIF_PATH_SIZE], path[KIF_PATH_SIZE];
     const int listLine = SplitListName(problemName, file, sizeof(file));
     if (!KifRecordPath(recordDirectory, file, listLine, path, sizeof(path))) {
@@ -143,11 +150,12 @@ bool WriteHardRecord(const char* problemName, const Board& start, int side,
         return false;
     }
     errno = 0;
-    const MateOutcome& o = *report.outcome;
-    if (!WriteKifRecord(path, start, side, o.line, o.length, orientation)) {
-        fprintf(stderr, "%s: record not written: %s\n", path,
-                errno != 0 ? SystemErrorText(errno) : "the line was refused");
-        return false;
-    }
-    return true;
+    if (MakeParentFolders(path) &&
+        WriteKifRecord(path, start, side, line, length, orientation, overwriteRecords))
+        return true;
+    const char* why = errno == EEXIST ? "a record of that name is there (-f replaces it)"
+                      : errno != 0    ? SystemErrorText(errno)
+                                      : "the line was refused";
+    fprintf(stderr, "%s: record not written: %s\n", path, why);
+    return false;
 }

@@ -45,6 +45,7 @@ struct ResultHeader {
     uint64_t outBytes, errBytes, logBytes;
     int32_t stop;    // the problem ends the batch (a mal file the reader refused)
     int32_t solved;  // orientations were solved: the totals below count
+    int32_t failed;  // its -p record was due and could not be written: the run ends failing
     RunTotals totals;
 };
 
@@ -67,6 +68,7 @@ struct Slot {
 
 struct Pool {
     int workers;  // 0 when solving in this process
+    int traces;   // results written that held the board core's one-time trace
     Worker worker[MAX_WORKERS];
     Slot* slots;
     long window;
@@ -161,12 +163,23 @@ void PrepareSolverTables(int selector) {
     if (selector == 0 || selector == 4) MarkFreshTablesDFPN();
 }
 
+// A capture that cannot be written would pass on part of a problem's text as all of it: the
+// worker says so on the parent's standard error and ends, which ends the run.
+[[noreturn]] void CaptureFailed(int console, int index) {
+    dprintf(console, "kazane: worker %d: writing its results failed: %s\n", index + 1,
+            SystemErrorText(errno));
+    _exit(1);
+}
+
 // A worker: solves the problems the parent sends until the parent closes its end.
 [[noreturn]] void WorkerMain(int index, int socket, const int captures[3], bool fromList) {
+    // The other workers are the parent's: an exit here must not end them.
+    pool.workers = 0;
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
     signal(SIGTERM, SIG_DFL);
     PinToProcessor(StartProcessor(index));
     PrepareSolverTables(solverSelector);
+    const int console = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(captures[0], STDOUT_FILENO);
     dup2(captures[1], STDERR_FILENO);
     if (resultLog != nullptr) {
@@ -178,15 +191,17 @@ void PrepareSolverTables(int selector) {
     while (ReadFull(socket, &problem, sizeof(problem))) {
         const ProblemOutcome outcome = ReportProblem(problem);
         RunTotals totals;
-        if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, fromList, &totals);
-        fflush(stdout);
-        fflush(stderr);
-        if (resultLog != nullptr) fflush(resultLog);
+        const bool done =
+            outcome != ProblemOutcome::kSolve || SolveProblem(problem, fromList, &totals);
+        if (fflush(stdout) != 0 || fflush(stderr) != 0 ||
+            (resultLog != nullptr && fflush(resultLog) != 0))
+            CaptureFailed(console, index);
         ResultHeader header = {FileBytes(captures[0]),
                                FileBytes(captures[1]),
                                FileBytes(captures[2]),
                                outcome == ProblemOutcome::kStop,
                                outcome == ProblemOutcome::kSolve,
+                               !done,
                                totals};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
         // Emptied once sent, so that what they hold if this worker dies is the text of the
@@ -222,10 +237,7 @@ void KillWorkers() {
 // A worker's console text is in the console's encoding already (a worker converts its own
 // under -u), so it is passed on as it is.
 void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
-    if (stream == stdout || stream == stderr)
-        WriteConsoleBytes(stream, bytes, size_t(size));
-    else if (size > 0)
-        fwrite(bytes, 1, size_t(size), stream);
+    WriteConsoleBytes(stream, bytes, size_t(size));
 }
 
 void StartWorkers(int count, bool fromList) {
@@ -233,6 +245,7 @@ void StartWorkers(int count, bool fromList) {
     // not held up behind worker 0 or other work on the first one.
     PinToStartProcessors();
     pool.workers = count;
+    pool.traces = 0;
     // Past 64 workers the window grows no further than a few problems each.
     pool.window = long(count) * WINDOW_PER_WORKER;
     if (pool.window > MAX_WINDOW) pool.window = MAX_WINDOW > count * 4L ? MAX_WINDOW : count * 4L;
@@ -248,6 +261,9 @@ void StartWorkers(int count, bool fromList) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Whichever way the parent exits (a failed write of the console or the log among them), the
+    // workers end with it.
+    atexit(KillWorkers);
     for (int i = 0; i < count; ++i) {
         Worker& w = pool.worker[i];
         int ends[2];
@@ -266,6 +282,7 @@ void StartWorkers(int count, bool fromList) {
             exit(1);
         }
         fflush(nullptr);  // nothing buffered may be written twice
+        const pid_t parent = getpid();
         pid_t pid = fork();
         if (pid < 0) {
             fprintf(stderr, "kazane: -j %d: cannot start worker %d: %s\n", count, i + 1,
@@ -274,6 +291,7 @@ void StartWorkers(int count, bool fromList) {
             exit(1);
         }
         if (pid == 0) {
+            if (!EndWithParent(parent)) _exit(1);
             // Earlier workers' sockets are closed on exec only; close them here so that each
             // worker sees the end of its own problems when the parent closes its end.
             for (int k = 0; k < i; ++k) close(pool.worker[k].socket);
@@ -286,6 +304,49 @@ void StartWorkers(int count, bool fromList) {
         w.queued = 0;
         w.gone = false;
     }
+}
+
+// The length of the trace line "knpos[<digit>]=0x<hex>, kind=0x<hex>\n" at p, or 0.
+size_t TraceLineLength(const char* p, const char* end, char digit) {
+    const char* at = p;
+    const auto take = [&](const char* text) {
+        const size_t n = strlen(text);
+        if (size_t(end - at) < n || memcmp(at, text, n) != 0) return false;
+        at += n;
+        return true;
+    };
+    const auto hex = [&]() {
+        const char* start = at;
+        while (at < end && ((*at >= '0' && *at <= '9') || (*at >= 'A' && *at <= 'F'))) ++at;
+        return at > start;
+    };
+    const char head[] = {'k', 'n', 'p', 'o', 's', '[', digit, ']', '=', '0', 'x', 0};
+    if (take(head) && hex() && take(", kind=0x") && hex() && take("\n")) return size_t(at - p);
+    return 0;
+}
+
+// The board core prints the position of its first move generation once per process (two
+// lines, knpos[1] and knpos[2]): each worker prints it once, where one process prints it once
+// in all. It is kept in the first result in input order that holds it, which is where one
+// process prints it (no earlier problem reached it in any worker), and cut out of the others.
+// Gives the console bytes left.
+uint64_t DropRepeatedTrace(char* bytes, uint64_t outBytes, uint64_t allBytes) {
+    if (pool.traces >= pool.workers) return outBytes;  // every worker has printed its own
+    const char* end = bytes + outBytes;
+    for (char* line = bytes; line < end;) {
+        const size_t first = TraceLineLength(line, end, '1');
+        const size_t second = first > 0 ? TraceLineLength(line + first, end, '2') : 0;
+        if (second > 0) {
+            if (pool.traces++ == 0) return outBytes;
+            memmove(line, line + first + second,
+                    size_t(bytes + allBytes - (line + first + second)));
+            return outBytes - first - second;
+        }
+        char* next = static_cast<char*>(memchr(line, '\n', size_t(end - line)));
+        if (next == nullptr) break;
+        line = next + 1;
+    }
+    return outBytes;
 }
 
 // Writes the results that are due, in input order.
@@ -318,22 +379,27 @@ void WriteDueResults(ProblemRun* run) {
                         slot.name);
             EndRun(1, nullptr, nullptr);
         }
-        const ResultHeader& h = slot.header;
+        // Written as one process writes them: a failed console or log write ends the run at once,
+        // the log cut back to its last whole line.
+        ResultHeader& h = slot.header;
+        const uint64_t allBytes = h.outBytes + h.errBytes + h.logBytes;
+        pool.waitingBytes -= allBytes;
+        h.outBytes = DropRepeatedTrace(slot.bytes, h.outBytes, allBytes);
         WriteBytes(slot.bytes, h.outBytes, stdout);
         if (h.errBytes > 0) {
-            fflush(stdout);
+            FlushOutput(stdout);
             EndProgress();
             WriteBytes(slot.bytes + h.outBytes, h.errBytes, stderr);
         }
         if (resultLog != nullptr && h.logBytes > 0) {
-            WriteBytes(slot.bytes + h.outBytes + h.errBytes, h.logBytes, resultLog);
-            fflush(resultLog);
+            WriteOutput(resultLog, slot.bytes + h.outBytes + h.errBytes, size_t(h.logBytes));
+            FlushOutput(resultLog);
         }
         if (h.solved) AddTotals(&run->totals, h.totals);
+        if (h.failed) run->failed = true;
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;
-        pool.waitingBytes -= h.outBytes + h.errBytes + h.logBytes;
         ++pool.written;
         if (h.stop) EndRun(1, nullptr, nullptr);
         ProgressStep();
@@ -431,6 +497,7 @@ void RunOne(Problem& problem, ProblemRun* run) {
         problem.status = ProblemStatus::kBadName;
         snprintf(problem.reason, sizeof(problem.reason), "%s", fault);
     }
+    if (IsInputLost(problem)) run->failed = true;
     if (pool.workers > 0) {
         Submit(problem, run);
         return;
@@ -439,7 +506,8 @@ void RunOne(Problem& problem, ProblemRun* run) {
     if (problem.status != ProblemStatus::kRead) EndProgress();
     const ProblemOutcome outcome = ReportProblem(problem);
     if (outcome == ProblemOutcome::kStop) exit(1);
-    if (outcome == ProblemOutcome::kSolve) SolveProblem(problem, run->fromList, &run->totals);
+    if (outcome == ProblemOutcome::kSolve && !SolveProblem(problem, run->fromList, &run->totals))
+        run->failed = true;
     ProgressStep();
 }
 
@@ -455,14 +523,19 @@ unsigned long long SolverTableBytes(int selector) {
     return bytes;
 }
 
-void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
-    run->fromList = list != nullptr;
-    run->totals = RunTotals();
-    pool.workers = 0;
-    StartProgress(argc, argv, list);
+namespace {
+
+// Workers are started only for a solver that solves: a selector that solves nothing stops at
+// its first problem, as it does in one process.
+bool WorkersWanted() {
+    return jobCount > 1 && SolverTableBytes(solverSelector) > 0;
+}
+
+}  // namespace
+
+bool CheckJobCount() {
+    if (!WorkersWanted()) return true;
     const unsigned long long tableBytes = SolverTableBytes(solverSelector);
-    // A selector that solves nothing stops at its first problem, as it does in one process.
-    if (jobCount <= 1 || tableBytes == 0) return;
     const long long available = AvailableMemoryBytes();
     const unsigned long long mib = 1 << 20, need = tableBytes * (unsigned long long)jobCount;
     if (available >= 0 && need > (unsigned long long)available) {
@@ -471,15 +544,24 @@ void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
                 "%lld MiB are available\n",
                 jobCount, need / mib, jobCount, (tableBytes + mib - 1) / mib,
                 available / (1 << 20));
-        exit(1);
+        return false;
     }
     const int processors = StartProcessorCount();
     if (jobCount > processors) {
         fprintf(stderr, "kazane: -j %d: this process may use only %d processors\n", jobCount,
                 processors);
-        exit(1);
+        return false;
     }
-    StartWorkers(jobCount, run->fromList);
+    return true;
+}
+
+void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
+    run->fromList = list != nullptr;
+    run->totals = RunTotals();
+    run->failed = false;
+    pool.workers = 0;
+    StartProgress(argc, argv, list);
+    if (WorkersWanted()) StartWorkers(jobCount, run->fromList);
 }
 
 void RunProblemsOf(const char* name, ProblemRun* run) {

@@ -20,12 +20,17 @@ extern int jobCount;  // -j: problems solved at once, 1 = in this process
 struct ProblemRun {
     bool fromList;     // the names come from a list file
     RunTotals totals;  // over the problems written so far
+    bool failed;       // an input was lost (IsInputLost) or a -p record not written: the run
+                       // ends with status 1
 };
 
-// Begins a run. With jobCount above 1 it first checks that the process may use that many
-// processors and that the machine can hold that many copies of the chosen solver's tables,
-// and ends the process with status 1 and a message otherwise; then it starts the workers.
-// The problems come from the arguments, or from list when it is not null.
+// With jobCount above 1, whether the process may use that many processors and the machine can
+// hold that many copies of the chosen solver's tables (for -D6, once its table is made); a
+// message on standard error and false when not. Called before the run, which it may refuse.
+bool CheckJobCount();
+
+// Begins a run, whose -j count CheckJobCount has accepted: starts the workers when jobCount is
+// above 1. The problems come from the arguments, or from list when it is not null.
 void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list);
 
 // Reads and solves every problem behind name (a mal file, or a ".sfen" list of positions).

@@ -1,9 +1,12 @@
 // KIF records: the kanji diagram of the problem and the mating line in KIF move notation.
 #include "kif_record.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/output.h"
+#include "driver/record_file.h"
 
 namespace {
 
@@ -116,15 +119,33 @@ bool KifRecordPath(const char* dir, const char* problemName, int listLine, char*
     for (const char* p = problemName; *p; ++p)
         if (*p == '/') base = p + 1;
     if (base[0] == '\0' || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) return false;
+    char folders[KIF_PATH_SIZE];
+    size_t used = 0;
+    for (const char* part = problemName; part < base;) {
+        const char* end = strchr(part, '/');
+        const size_t length = size_t(end - part);
+        if (length == 2 && part[0] == '.' && part[1] == '.') {
+            while (used > 0 && folders[used - 1] == '/') --used;
+            while (used > 0 && folders[used - 1] != '/') --used;
+        } else if (length > 0 && !(length == 1 && part[0] == '.')) {
+            if (used + length + 1 >= sizeof(folders)) return false;
+            memcpy(folders + used, part, length);
+            used += length;
+            folders[used++] = '/';
+        }
+        part = end + 1;
+    }
+    folders[used] = '\0';
     size_t stem = strlen(base);
     if (listLine <= 0 && stem >= 4 && strcmp(base + stem - 4, ".mal") == 0) stem -= 4;
     const size_t dirLength = strlen(dir);
     const char* separator = dirLength == 0 || dir[dirLength - 1] == '/' ? "" : "/";
     int written;
     if (listLine > 0)
-        written = snprintf(out, size, "%s%s%.*s-%d.kif", dir, separator, int(stem), base, listLine);
+        written = snprintf(out, size, "%s%s%s%.*s-%d.kif", dir, separator, folders, int(stem), base,
+                           listLine);
     else
-        written = snprintf(out, size, "%s%s%.*s.kif", dir, separator, int(stem), base);
+        written = snprintf(out, size, "%s%s%s%.*s.kif", dir, separator, folders, int(stem), base);
     if (written < 0 || size_t(written) >= size) {
         out[0] = '\0';
         return false;
@@ -162,14 +183,20 @@ bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, 
 }
 
 bool WriteKifRecord(const char* path, const Board& start, int sideToMove, const Te* line,
-                    int length, int orientation) {
+                    int length, int orientation, bool replace) {
     // A refused line leaves no file, not even an empty one.
+    errno = 0;
     if (path == nullptr || !LineMates(start, sideToMove, line, length, orientation)) return false;
-    FILE* out = fopen(path, "wb");
-    if (out == nullptr) return false;
-    bool ok = WriteKif(out, start, sideToMove, line, length, orientation);
-    ok = !ferror(out) && ok;
-    if (fclose(out) != 0) ok = false;
-    if (!ok) remove(path);
+    // The record is made in memory, so that a failing disk shows in one checked write.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    if (memory == nullptr) return false;
+    const bool made = WriteKif(memory, start, sideToMove, line, length, orientation);
+    const bool closed = fclose(memory) == 0;
+    const bool ok = made && closed && WriteWholeFile(path, text, size, replace);
+    const int error = errno;
+    free(text);
+    errno = error;
     return ok;
 }

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "hard_solve.h"
 #include "jobs.h"
 #include "output.h"
 #include "platform.h"
@@ -17,6 +19,7 @@ FILE* resultLog = nullptr;
 long tableMebibytes = 1024;
 bool firstProofOnly = false;
 const char* recordDirectory = nullptr;
+bool overwriteRecords = false;
 bool verifyProof = false;
 bool quietConsole = false;
 
@@ -30,9 +33,12 @@ int ToInt(const char* text) {
     return int(value);
 }
 
+}  // namespace
+
 // The log is created only if no file of that name exists, so a result log is never truncated
 // or appended to by accident, even if another process creates it meanwhile.
 bool OpenResultLog(const char* name) {
+    if (name == nullptr) return true;
     FILE* log = fopen(name, "wx");
     if (log == nullptr) {
         if (errno == EEXIST)
@@ -42,8 +48,11 @@ bool OpenResultLog(const char* name) {
         return false;
     }
     resultLog = log;
+    KeepWholeLines(log);
     return true;
 }
+
+namespace {
 
 // An existing log is refused as soon as -o names it, before any later option is read.
 bool ResultLogExists(const char* name) {
@@ -54,11 +63,14 @@ bool ResultLogExists(const char* name) {
     return true;
 }
 
-// The log named by -o is created only once every option has been read, so an option error
-// after it leaves no empty file behind.
-Command WithResultLog(const char* logName, Command command, Command exitCommand) {
-    if (logName != nullptr && !OpenResultLog(logName)) return exitCommand;
-    return command;
+// Options that only -D6 reads, and -f that only -p does, are named when they would change
+// nothing, and left so: the run goes on as it would without them.
+void ReportIdleOptions(const char* given) {
+    for (const char* letter = given; *letter; ++letter)
+        if (solverSelector != HARD_SOLVER_SELECTOR)
+            fprintf(stderr, "kazane: -%c needs -D6; it is ignored\n", *letter);
+        else if (*letter == 'f' && recordDirectory == nullptr)
+            fprintf(stderr, "kazane: -f needs -p; it is ignored\n");
 }
 
 // -j: a whole number of at least 1; anything else is refused with its reason.
@@ -110,11 +122,17 @@ void PrintMoreUsage() {
     fprintf(stderr,
             "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
             "と合計だけを表示する\n");
+    fprintf(stderr, "  -f                        overwrite existing -p records\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
-    Command exitCommand = {CommandKind::kExit, nullptr, argc};
+    Command exitCommand = {CommandKind::kExit, nullptr, argc, nullptr};
     const char* logName = nullptr;
+    char idle[8] = "";  // the -D6 options given, each letter once, in the order first given
+    const auto given = [&idle](char letter) {
+        if (strchr(idle, letter) == nullptr) idle[strlen(idle)] = letter;
+    };
+    static_assert(sizeof("HFVpf") <= sizeof(idle), "every -D6 option fits");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -123,15 +141,13 @@ Command ParseOptions(int argc, char** argv) {
         switch (arg[1]) {
             case 'B':
                 if (!hasNext) break;
-                return WithResultLog(logName, {CommandKind::kEvalBenchmark, argv[i + 1], argc},
-                                     exitCommand);
+                ReportIdleOptions(idle);
+                return {CommandKind::kEvalBenchmark, argv[i + 1], argc, logName};
             case 'M':
                 if (!hasNext) break;
-                return WithResultLog(
-                    logName,
-                    {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
-                     argv[i + 1], argc},
-                    exitCommand);
+                ReportIdleOptions(idle);
+                return {arg[2] == '1' ? CommandKind::kCheckBenchmark : CommandKind::kMoveBenchmark,
+                        argv[i + 1], argc, logName};
             case 'D':
                 solverSelector = *attached ? ToInt(attached) : 1;
                 continue;
@@ -142,12 +158,17 @@ Command ParseOptions(int argc, char** argv) {
                 const long n = strtol(value, &end, 10);
                 if (end == value || *end != 0 || n < 1) break;
                 tableMebibytes = n;
+                given('H');
                 continue;
             }
             case 'F':
             case 'V':
+            case 'f':
                 if (*attached) break;
-                (arg[1] == 'F' ? firstProofOnly : verifyProof) = true;
+                if (arg[1] == 'F') firstProofOnly = true;
+                if (arg[1] == 'V') verifyProof = true;
+                if (arg[1] == 'f') overwriteRecords = true;
+                given(arg[1]);
                 continue;
             case 'u':
                 if (*attached) break;
@@ -166,6 +187,7 @@ Command ParseOptions(int argc, char** argv) {
                 if (value == nullptr) break;
                 if (!*value) break;
                 recordDirectory = value;
+                given('p');
                 continue;
             }
             case 'L':
@@ -200,5 +222,6 @@ Command ParseOptions(int argc, char** argv) {
         PrintUsage();
         return exitCommand;
     }
-    return WithResultLog(logName, {CommandKind::kBatch, nullptr, i}, exitCommand);
+    ReportIdleOptions(idle);
+    return {CommandKind::kBatch, nullptr, i, logName};
 }

@@ -12,6 +12,7 @@ extern FILE* resultLog;        // -o: the result log, or null
 extern long tableMebibytes;    // -H: the -D6 table in MiB
 extern bool firstProofOnly;    // -F: -D6 stops at its first proof, no shortest-mate search
 extern const char* recordDirectory;  // -p: the folder for the -D6 KIF records, or null
+extern bool overwriteRecords;        // -f: -p replaces a record of the same name
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
 extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
 
@@ -25,14 +26,20 @@ enum class CommandKind {
 
 struct Command {
     CommandKind kind;
-    const char* file;    // the benchmark's problem file
-    int firstArgument;   // index of the first problem argument (argc when none)
+    const char* file;     // the benchmark's problem file
+    int firstArgument;    // index of the first problem argument (argc when none)
+    const char* logName;  // -o: the result log to create, or null
 };
 
 // Reads the options left to right, filling the settings. Usage (a second -o included),
-// "未実装", an existing or uncreatable result log are reported here and give kExit. The result
-// log is created after the last option has been read, and only if none of them failed.
+// "未実装" and an existing result log are reported here and give kExit. The result log is not
+// created here: OpenResultLog does it once nothing else can refuse the run. Options of -D6
+// given without it are named on standard error and left without effect.
 Command ParseOptions(int argc, char** argv);
+
+// Creates the result log named (nothing for null) and sets resultLog. A name that exists by
+// now or cannot be created is reported; false then.
+bool OpenResultLog(const char* name);
 
 // The usage text, then PrintMoreUsage.
 void PrintUsage();

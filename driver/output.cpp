@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <iconv.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,8 @@ Utf8Stream* Utf8StreamOf(FILE* stream) {
     if (stream == stderr && utf8Console[1].open) return &utf8Console[1];
     return nullptr;
 }
+FILE* wholeLineStream = nullptr;  // the stream of KeepWholeLines
+off_t wholeLineBytes = 0;         // its length in whole lines
 
 // The console or, the only other stream the routines are given, the result log.
 void ReportWriteError(FILE* stream, int error) {
@@ -123,8 +126,20 @@ void ReportWriteError(FILE* stream, int error) {
             stream == stdout ? "standard output" : "the result log", SystemErrorText(error));
 }
 
+// A write that failed may have put part of a line in the file, and the buffer holds the rest,
+// which the exit would try to write again.
+void CutToWholeLines(FILE* stream) {
+    if (stream != wholeLineStream) return;
+    __fpurge(stream);
+    if (ftruncate(fileno(stream), wholeLineBytes) != 0)
+        fprintf(stderr, "kazane: cutting the result log back to its last whole line failed: %s\n",
+                SystemErrorText(errno));
+}
+
 [[noreturn]] void WriteFailed(FILE* stream) {
-    ReportWriteError(stream, errno);
+    const int error = errno;
+    CutToWholeLines(stream);
+    ReportWriteError(stream, error);
     exit(1);
 }
 
@@ -148,8 +163,15 @@ void FPrint(FILE* stream, const char* format, ...) {
     if (written < 0) WriteFailed(stream);
 }
 
+void WriteOutput(FILE* stream, const void* bytes, size_t size) {
+    if (size > 0 && fwrite(bytes, 1, size, stream) != size) WriteFailed(stream);
+}
+
 void FlushOutput(FILE* stream) {
     if (fflush(stream) != 0) WriteFailed(stream);
+    if (stream != wholeLineStream) return;
+    const off_t length = ftello(stream);
+    if (length >= 0) wholeLineBytes = length;
 }
 
 bool CloseOutput(FILE* stream) {
@@ -157,6 +179,8 @@ bool CloseOutput(FILE* stream) {
     // reason; fclose alone does not report an error seen before it.
     bool written = fflush(stream) == 0 && !ferror(stream);
     int error = errno;
+    if (!written) CutToWholeLines(stream);
+    if (stream == wholeLineStream) wholeLineStream = nullptr;
     if (fclose(stream) != 0 && written) {
         written = false;
         error = errno;
@@ -210,8 +234,11 @@ void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size) {
     if (size == 0) return;
     Utf8Stream* s = Utf8StreamOf(stream);
     if (s == nullptr) {
-        // A failed write leaves the stream's error flag, which closing it reports.
-        fwrite(bytes, 1, size, stream);
+        // A failed console write ends the run, as Print's does; standard error is not checked.
+        if (stream == stdout)
+            WriteOutput(stream, bytes, size);
+        else
+            fwrite(bytes, 1, size, stream);
         return;
     }
     FlushOutput(stream);
@@ -229,4 +256,10 @@ void PrintUnmuted(const char* format, ...) {
     const int written = vfprintf(stdout, format, args);
     va_end(args);
     if (written < 0) WriteFailed(stdout);
+}
+
+void KeepWholeLines(FILE* log) {
+    wholeLineStream = log;
+    const off_t length = ftello(log);
+    wholeLineBytes = length >= 0 ? length : 0;
 }

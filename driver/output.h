@@ -12,6 +12,9 @@
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FPrint(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Writes size bytes to the stream; a failed write ends the process as a failed print does.
+void WriteOutput(FILE* stream, const void* bytes, size_t size);
+
 // Flushes the stream; a failed flush ends the process as a failed write does.
 void FlushOutput(FILE* stream);
 
@@ -34,5 +37,9 @@ void WriteConsoleBytes(FILE* stream, const char* bytes, size_t size);
 // anyway. Standard error is never muted.
 void MuteConsole(bool muted);
 void PrintUnmuted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The result log, at a line end: from now on a failed write or flush of it cuts it back to its
+// length at its last FlushOutput (or at this call), dropping what is still buffered, so that a
+// full disk leaves whole lines that verdo reads rather than a torn last one.
+void KeepWholeLines(FILE* log);
 
 #endif  // KAZANE_DRIVER_OUTPUT_H

@@ -1,7 +1,10 @@
 #include "platform_jobs.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,6 +66,12 @@ int StartProcessor(int n) {
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &startAffinity) && n-- == 0) return cpu;
     return 0;
+}
+
+bool EndWithParent(int parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A parent that died between the fork and the request left the worker to another process.
+    return getppid() == parent;
 }
 
 bool PinToProcessor(int cpu) {

@@ -8,6 +8,11 @@
 int StartProcessorCount();
 int StartProcessor(int n);
 
+// Has the calling process (a worker just forked from parent) killed when its parent ends, so
+// that no worker outlives a parent killed outright. False when the parent has ended already,
+// before the request could take effect.
+bool EndWithParent(int parent);
+
 // Restricts the calling process to the one processor cpu.
 bool PinToProcessor(int cpu);
 // Gives the calling process back every processor it had when it started.

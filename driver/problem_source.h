@@ -12,7 +12,8 @@ constexpr int PROBLEM_NAME_SIZE = 512;  // a problem name is at most 511 bytes
 
 enum class ProblemStatus : int {
     kRead,        // cells, hands and side hold the problem
-    kOpenFailed,  // the file could not be opened; error holds the system error number
+    kOpenFailed,  // the file could not be opened or read; error holds the system error number
+                  // (or reason a text when error is 0); the batch goes on and ends failing
     kRejected,    // the mal reader refused the file: the batch stops
     kBadLine,     // an SFEN line was refused; reason says why, the batch goes on
     kBadName,     // the name cannot go into the result log; reason says why, the batch goes on
@@ -26,13 +27,17 @@ struct Problem {
     char name[PROBLEM_NAME_SIZE];
     ProblemStatus status;
     int side;   // 0 or 16 when read
-    int error;  // kOpenFailed: errno of the open
+    int error;  // kOpenFailed: errno of the failed open or read
     char reason[PROBLEM_REASON_SIZE];
     unsigned char cells[81];
     int hands[24];
 };
 static_assert(std::is_trivially_copyable<Problem>::value, "a problem is copied as bytes");
 static_assert(PROBLEM_REASON_SIZE >= SFEN_REASON_SIZE, "an SFEN reason fits");
+
+// Opens a file named as input for reading. A directory opens but holds nothing to read: it is
+// refused with errno EISDIR, so that it is reported instead of giving nothing in silence.
+FILE* OpenInputFile(const char* name);
 
 // Reads the mal file name into problem. Prints nothing.
 void ReadMalProblem(const char* name, Problem* problem);
@@ -48,12 +53,17 @@ struct SfenList {
     long lineNumber;  // of the line read last
 };
 
+// The problems the rest of an SFEN list stream holds, read as NextSfenProblem reads them (lines
+// that are neither blank nor comments, refused ones included).
+long long CountSfenPositions(FILE* stream);
+
 // Opens the SFEN list name (which must outlive the list). On failure fills problem with the
 // report (kOpenFailed) and returns false.
 bool OpenSfenList(const char* name, SfenList* list, Problem* problem);
 
 // Reads the next position line into problem (kRead or kBadLine); blank and "#" lines are
-// skipped. Returns false at the end of the list, which is then closed.
+// skipped. A read error gives the list's own report (kOpenFailed, named after the file) in
+// place of the line it cut short. Returns false at the end of the list, which is then closed.
 bool NextSfenProblem(SfenList* list, Problem* problem);
 
 enum class ProblemOutcome { kSolve, kSkip, kStop };
@@ -63,5 +73,9 @@ enum class ProblemOutcome { kSolve, kSkip, kStop };
 // error (kStop: the batch ends with status 1),
 // the system error or the SFEN line's reason on standard error (kSkip).
 ProblemOutcome ReportProblem(const Problem& problem);
+
+// The problem's file or list could not be read, or its name not taken: reported and skipped,
+// and the run ends with a failure status so that a script can tell.
+bool IsInputLost(const Problem& problem);
 
 #endif  // KAZANE_DRIVER_PROBLEM_SOURCE_H

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -24,24 +25,27 @@ struct Progress {
     RecentRate rate;
 } progress;
 
-// Problems behind one name: the position lines of a ".sfen" list, else one.
+// Problems behind one name: the position lines of a ".sfen" list, else one; -1 when they cannot
+// be counted without taking them from the batch. Only a regular file can be read here and again
+// by the batch: a pipe, a FIFO or a terminal would be emptied by the count.
 long long ProblemsOf(const char* name) {
     if (!IsSfenListName(name)) return 1;
+    struct stat status;
+    if (stat(name, &status) != 0 || S_ISDIR(status.st_mode)) return 1;  // reported as one
+    if (!S_ISREG(status.st_mode)) return -1;
     FILE* file = fopen(name, "r");
     if (file == nullptr) return 1;
-    long long count = 0;
-    char line[512];
-    bool lineStart = true;  // a longer line comes in pieces; only its first one counts
-    while (fgets(line, sizeof(line), file) != nullptr) {
-        const bool whole = strchr(line, '\n') != nullptr;
-        if (lineStart) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (!IsSfenBlankLine(line)) ++count;
-        }
-        lineStart = whole;
-    }
+    const long long count = CountSfenPositions(file);
     fclose(file);
     return count;
+}
+
+// Adds the problems behind name to the total; false when they cannot be counted.
+bool Count(const char* name) {
+    const long long n = ProblemsOf(name);
+    if (n < 0) return false;
+    progress.total += n;
+    return true;
 }
 
 void Draw(long now) {
@@ -62,16 +66,25 @@ void StartProgress(int argc, char** argv, FILE* list) {
     if (!progress.enabled) return;
     progress.startMs = MilliClock();
     StartRecentRate(&progress.rate, progress.startMs, 0);
+    // Problems that cannot be counted beforehand leave the run without a progress line: the
+    // count would read input the batch could not read again.
     if (list == nullptr) {
-        for (int i = 0; i < argc; ++i) progress.total += ProblemsOf(argv[i]);
+        for (int i = 0; i < argc && progress.enabled; ++i) progress.enabled = Count(argv[i]);
+        return;
+    }
+    struct stat status;
+    const off_t start = ftello(list);
+    if (fstat(fileno(list), &status) != 0 || !S_ISREG(status.st_mode) || start < 0) {
+        progress.enabled = false;
         return;
     }
     char name[PROBLEM_NAME_SIZE];
-    while (fgets(name, sizeof(name), list) != nullptr) {
+    while (progress.enabled && fgets(name, sizeof(name), list) != nullptr) {
         name[strcspn(name, "\r\n")] = 0;
-        if (name[0] != 0 && name[0] != '#') progress.total += ProblemsOf(name);
+        if (name[0] != 0 && name[0] != '#') progress.enabled = Count(name);
     }
-    rewind(list);
+    clearerr(list);
+    if (fseeko(list, start, SEEK_SET) != 0) progress.enabled = false;
 }
 
 void ProgressStep() {

@@ -6,8 +6,9 @@
 
 #include <cstdio>
 
-// Counts the problems of the run (the list file is read through and rewound) when the line
-// can be shown at all.
+// Counts the problems of the run (the list file is read through and set back where it was) when
+// the line can be shown at all. A list or a ".sfen" list that is no regular file (a pipe, a
+// FIFO) is not read ahead: the run then shows no progress line.
 void StartProgress(int argc, char** argv, FILE* list);
 // One problem written.
 void ProgressStep();

@@ -8,6 +8,7 @@
 #include "board/shogi.h"
 #include "eval/fv.h"
 #include "hard_solve.h"
+#include "jobs.h"
 #include "options.h"
 #include "output.h"
 #include "platform.h"
@@ -51,10 +52,27 @@ void InitialPosition(unsigned char cells[81], int hands[24]) {
 
 namespace {
 
+// Every check that can refuse a batch run comes before the result log is created, so that a
+// refused run leaves no log to be refused as existing when it is tried again.
+bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list) {
+    const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
+    if (hard && !PrepareHardSolver()) return false;
+    if (!CheckJobCount()) return false;
+    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory()) return false;
+    // A list that cannot be opened is reported in its place in the run, which then ends; so is
+    // a selector that names no solver, once the first problem is read.
+    if (!OpenBatchList(argc - command.firstArgument, argv + command.firstArgument, list))
+        return true;
+    return !SolverSelectorSolves(solverSelector) || OpenResultLog(command.logName);
+}
+
 int RunKazane(int argc, char** argv) {
     PrintStartupLines();
     InitTables();
     Command command = ParseOptions(argc, argv);
+    if (command.kind != CommandKind::kExit && command.kind != CommandKind::kBatch &&
+        !OpenResultLog(command.logName))
+        return 1;
     switch (command.kind) {
         case CommandKind::kExit:
             return 1;
@@ -71,6 +89,7 @@ int RunKazane(int argc, char** argv) {
             break;
     }
     if (command.firstArgument >= argc) {
+        if (!OpenResultLog(command.logName)) return 1;
         unsigned char cells[81];
         int hands[24];
         InitialPosition(cells, hands);
@@ -78,14 +97,14 @@ int RunKazane(int argc, char** argv) {
         board.PrintLetters();
         return 0;
     }
-    if (solverSelector == HARD_SOLVER_SELECTOR && !PrepareHardSolver()) return 1;
+    BatchList list;
+    if (!PrepareBatch(command, argc, argv, &list)) return 1;
     unsigned long processMask, systemMask;
     if (GetAffinityMasks(&processMask, &systemMask)) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
         SetAffinityMask(FirstProcessorMask(processMask));
     }
-    SolveBatch(argc - command.firstArgument, argv + command.firstArgument);
-    return 0;
+    return SolveBatch(argc - command.firstArgument, argv + command.firstArgument, list) ? 0 : 1;
 }
 
 }  // namespace

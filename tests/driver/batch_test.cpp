@@ -117,6 +117,7 @@ void ExpectLogLine(const std::string& line, const std::string& name, const std::
 
 const std::string MATE3_ANSWER = "31歩成(32)";
 const std::string GOTE_MATE3_ANSWER = "57角打　　";
+const std::string MATE1_ANSWER = "82角打　　";
 
 }  // namespace
 
@@ -205,17 +206,51 @@ TEST(Batch, UnknownSolverReadsTheFirstProblemThenStops) {
                            ReadFileBytes(KAZANE_GOLDEN "/usage_more.txt"));
     EXPECT_NE(run.out.find("argc=2\nargv=[m3.mal]\n読込み成功！[m3.mal]\n"), std::string::npos);
     EXPECT_EQ(Count(run.out, "読込み"), 1);
-    EXPECT_EQ(ReadFileBytes(dir + "/r.log"), "");
+    // The run is refused: it leaves no log that the mended command would find in its way.
+    EXPECT_NE(access((dir + "/r.log").c_str(), F_OK), 0);
 }
 
+// The next problem is solved, and the run ends with status 1 so that a script can tell.
 TEST(Batch, MissingProblemIsReportedAndTheNextSolved) {
     std::string dir = MakeTempDirectory();
     Copy(MATE3, dir, "m3.mal");
     ProgramResult run = Kazane({"missing.mal", "m3.mal"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "missing.mal: No such file or directory\n");
     EXPECT_NE(run.out.find("読込み成功！[m3.mal]\n"), std::string::npos);
     EXPECT_NE(run.out.find(MATE3_ANSWER + "思考時間："), std::string::npos);
+}
+
+// Inputs that open but cannot be read are reported as the missing file is: a folder, a read
+// error (the process's own memory read from its start fails, as a bad disk would), a list whose
+// name leaves no room for its line numbers. Each is followed by a problem that is solved.
+TEST(Batch, UnreadableInputsAreReportedAndTheRunEndsWithAFailure) {
+    std::string dir = MakeTempDirectory();
+    Copy(MATE1, dir, "m1.mal");
+    ASSERT_EQ(mkdir((dir + "/folder.mal").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.sfen").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/mem.mal").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/mem.sfen").c_str()), 0);
+    const std::string longList = std::string(250, 'l') + "/" + std::string(240, 'l') + ".sfen";
+    WriteFileBytes(dir + "/in.lst", "missing.mal\nm1.mal\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"folder.mal", "m1.mal"}, "folder.mal: Is a directory\n"},
+        {{"folder.sfen", "m1.mal"}, "folder.sfen: Is a directory\n"},
+        {{"mem.mal", "m1.mal"}, "mem.mal: Input/output error\n"},
+        {{"mem.sfen", "m1.mal"}, "mem.sfen: Input/output error\n"},
+        {{longList, "m1.mal"}, longList + ": file name too long to name its positions\n"},
+        {{"@in.lst"}, "missing.mal: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult run = Kazane(c.args, dir);
+        EXPECT_EQ(run.status, 1) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+        EXPECT_EQ(Count(run.out, "読込み"), 1) << c.args[0];
+        EXPECT_EQ(Count(run.out, MATE1_ANSWER + "思考時間："), 1) << c.args[0];
+    }
 }
 
 TEST(Batch, RejectedProblemStopsTheRun) {
@@ -232,7 +267,7 @@ TEST(Batch, RejectedProblemStopsTheRun) {
     EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
 }
 
-TEST(Batch, UnreadableListFileEndsTheRunQuietly) {
+TEST(Batch, UnreadableListFileEndsTheRunWithAFailure) {
     std::string dir = MakeTempDirectory();
     ASSERT_EQ(mkdir((dir + "/lists").c_str(), 0700), 0);
     const struct {
@@ -242,12 +277,19 @@ TEST(Batch, UnreadableListFileEndsTheRunQuietly) {
     for (const auto& c : cases) {
         const std::string arg = std::string("@") + c.list;
         ProgramResult run = Kazane({arg}, dir);
-        EXPECT_EQ(run.status, 0) << c.list;
+        EXPECT_EQ(run.status, 1) << c.list;
         EXPECT_EQ(run.err, arg + ": " + c.reason + "\n");
         const std::string tail = "argc=1\nargv=[" + arg + "]\ncfg=[" + c.list + "]\n";
         ASSERT_GE(run.out.size(), tail.size()) << c.list;
         EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
     }
+    // A list that opens and then fails to read (the process's own memory read from its start
+    // fails, as a bad disk would) ends as a list read to its end, with the error.
+    ProgramResult run = Kazane({"@/proc/self/mem"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "@/proc/self/mem: Input/output error\n");
+    EXPECT_EQ(Count(run.out, "読込み"), 0);
+    EXPECT_EQ(Count(run.out, "sizeof(Te)"), 1);
 }
 
 TEST(Batch, OverlongNamesAreSkipped) {
@@ -260,7 +302,7 @@ TEST(Batch, OverlongNamesAreSkipped) {
     const std::string tooLong(512, 'b'), farTooLong(600, 'c');
     WriteFileBytes(dir + "/list.txt", fits + "\n" + tooLong + "\n" + farTooLong + "\nm1.mal\n");
     ProgramResult run = Kazane({"@list.txt"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     // 511 bytes is a name (of no file); the longer lines are reported once each, not split.
     EXPECT_EQ(run.err, fits + ": No such file or directory\n" + std::string(40, 'b') +
                            "...: problem name longer than 511 bytes, skipped\n" +
@@ -270,7 +312,7 @@ TEST(Batch, OverlongNamesAreSkipped) {
     EXPECT_NE(run.out.find("読込み成功！[m1.mal]\n"), std::string::npos);
 
     ProgramResult argument = Kazane({farTooLong, "m1.mal"}, dir);
-    EXPECT_EQ(argument.status, 0);
+    EXPECT_EQ(argument.status, 1);
     EXPECT_EQ(argument.err,
               std::string(40, 'c') + "...: problem name longer than 511 bytes, skipped\n");
     EXPECT_NE(argument.out.find("読込み成功！[m1.mal]\n"), std::string::npos);
@@ -386,7 +428,7 @@ TEST(Batch, ListLineWithANulIsSkippedAloneAndTheNextLineKept) {
     // The NUL lines sit right before the problems; a "#" line is a comment whatever it holds.
     WriteFileBytes(dir + "/list.txt", "m1\0.mal\nm1.mal\n#a\0b\n\0\r\nm3.mal\nm1.mal\r\0x\n"s);
     ProgramResult run = Kazane({"-o", "r.log", "@list.txt"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "m1...: problem name holds a NUL byte, skipped\n"
                        "...: problem name holds a NUL byte, skipped\n");
     EXPECT_EQ(Count(run.out, "読込み成功！"), 3);
@@ -434,7 +476,7 @@ TEST(Batch, NamesThatWouldBreakTheLogAreRefusedAndTheNextSolved) {
     for (const auto& c : refused) {
         const std::string log = "r" + std::to_string(&c - refused) + ".log";
         ProgramResult run = Kazane({"-o", log, c.name, "m1.mal"}, dir);
-        EXPECT_EQ(run.status, 0) << c.reason;
+        EXPECT_EQ(run.status, 1) << c.reason;
         EXPECT_EQ(run.err, c.name.substr(0, 40) + "...: problem name " + c.reason + ", skipped\n");
         EXPECT_EQ(Count(run.out, "読込み成功！"), 1) << c.reason;
         std::vector<std::string> lines = Lines(ReadFileBytes(dir + "/" + log));
@@ -443,6 +485,7 @@ TEST(Batch, NamesThatWouldBreakTheLogAreRefusedAndTheNextSolved) {
     }
     // Without a result log the names harm nothing and are kept.
     ProgramResult console = Kazane({tooLong, "#m1.mal"}, dir);
+    EXPECT_EQ(console.status, 0);
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(Count(console.out, "読込み成功！"), 2);
 

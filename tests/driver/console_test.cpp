@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,17 +176,19 @@ TEST(Utf8Console, EveryStreamOfARunIsItsShiftJisTextInUtf8) {
     };
     for (const auto& args : runs) {
         const std::string label = args[0];
+        // A run with a file that cannot be read ends with status 1.
+        const int status = std::find(args.begin(), args.end(), "missing.mal") != args.end();
         // The same number of processes: a -D6 worker's table holds what its own problems left.
         for (const char* jobs : {"1", "2"}) {
             std::vector<std::string> logged = {"-j", jobs, "-o", "d.log"};
             logged.insert(logged.end(), args.begin(), args.end());
             const ProgramResult plain = Kazane(logged, dir);
-            ASSERT_EQ(plain.status, 0) << label << plain.err;
+            ASSERT_EQ(plain.status, status) << label << plain.err;
             std::vector<std::string> utf8 = {"-u", "-j", jobs, "-o",
                                              std::string("u") + jobs + ".log"};
             utf8.insert(utf8.end(), args.begin(), args.end());
             const ProgramResult run = Kazane(utf8, dir);
-            ASSERT_EQ(run.status, 0) << label << run.err;
+            ASSERT_EQ(run.status, status) << label << run.err;
             EXPECT_EQ(MaskRunDependent(run.out), ShiftJisToUtf8(MaskRunDependent(plain.out)))
                 << label << " -j " << jobs;
             EXPECT_EQ(run.err, ShiftJisToUtf8(plain.err)) << label << " -j " << jobs;
@@ -232,7 +235,7 @@ TEST(QuietConsole, OneLinePerOrientationAndTheTotals) {
             "-q", "-s", "1", "-L", "2", "-j", jobs, "-o", std::string("q") + jobs + ".log"};
         args.insert(args.end(), problems.begin(), problems.end());
         const ProgramResult run = Kazane(args, dir);
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.status, 1) << run.err;  // missing.mal
         EXPECT_EQ(run.err, plain.err);
         const std::vector<std::string> lines = Lines(MaskRunDependent(run.out));
         const std::vector<std::string> log = Lines(ReadFileBytes(dir + "/q" + jobs + ".log"));

@@ -1,6 +1,7 @@
 // The -D6 solve in the batch run: the mating line and its length after the answer, -F, the
 // KIF records of -p, the -V proof walk, and the checks that keep a wrong line from passing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -321,26 +322,129 @@ TEST(HardSolve, RecordOfSeveralOrientationsIsInTheFilesOrientation) {
     std::filesystem::remove_all(dir);
 }
 
-// A record that cannot be written is named on standard error and the run goes on; a list
-// position's name "file:N" gives "file-N.kif".
-TEST(HardSolve, UnwritableRecordIsReportedAndTheRunGoesOn) {
+// Problems of one name in different folders get records of their own, in those folders below
+// the -p folder, which is made when missing. A record already there is left alone and named on
+// standard error (the run goes on and ends with status 1) unless -f is given.
+TEST(HardSolve, RecordsKeepTheirFoldersAndAreReplacedOnlyWithF) {
+    std::string dir = MakeTempDirectory();
+    std::filesystem::create_directories(dir + "/zukou");
+    std::filesystem::create_directories(dir + "/musou");
+    Copy(GOTE_MATE1, dir, "zukou/007.mal");
+    Copy(MATE1_WITH_LONGER, dir, "musou/007.mal");
+    const std::vector<std::string> problems = {"zukou/007.mal", "musou/007.mal"};
+    const std::string zukou = dir + "/rec/new/zukou/007.kif",
+                      musou = dir + "/rec/new/musou/007.kif";
+    auto run = [&](const std::string& log, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"-o", log, "-p", "rec/new"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), problems.begin(), problems.end());
+        ProgramResult result = Kazane(args, dir);
+        EXPECT_EQ(Lines(ReadFileBytes(dir + "/" + log)).size(), 2u) << log;
+        return result;
+    };
+    ProgramResult first = run("first.log", {});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    const std::string zukouRecord = ReadFileBytes(zukou), musouRecord = ReadFileBytes(musou);
+    EXPECT_NE(zukouRecord.find("まで1手で詰み\r\n"), std::string::npos);
+    EXPECT_NE(musouRecord.find("まで1手で詰み\r\n"), std::string::npos);
+    EXPECT_NE(zukouRecord, musouRecord);
+
+    WriteFileBytes(zukou, "old");
+    ProgramResult again = run("again.log", {});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err,
+              "rec/new/zukou/007.kif: record not written: a record of that name is there (-f "
+              "replaces it)\n"
+              "rec/new/musou/007.kif: record not written: a record of that name is there (-f "
+              "replaces it)\n");
+    EXPECT_EQ(ReadFileBytes(zukou), "old");
+    EXPECT_EQ(ReadFileBytes(musou), musouRecord);
+
+    ProgramResult replaced = run("replaced.log", {"-f"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.err, "");
+    EXPECT_EQ(ReadFileBytes(zukou), zukouRecord);
+    EXPECT_EQ(ReadFileBytes(musou), musouRecord);
+    // Nothing but the records: no temporary file is left beside them.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/rec"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);
+    std::filesystem::remove_all(dir);
+}
+
+// Workers writing one record side by side: each record appears whole, the first one written
+// stays without -f, and with -f the last one written replaces it in one step.
+TEST(HardSolve, RecordsOfWorkersAreWrittenWhole) {
+    std::string dir = MakeTempDirectory();
+    Copy(GOTE_MATE1, dir, "a.mal");
+    ProgramResult one = Kazane({"-p", "one", "a.mal"}, dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string record = ReadFileBytes(dir + "/one/a.kif");
+    ASSERT_FALSE(record.empty());
+    const std::vector<std::string> same(8, "a.mal");
+    std::vector<std::string> args = {"-j", "2", "-p", "many"};
+    args.insert(args.end(), same.begin(), same.end());
+    ProgramResult kept = Kazane(args, dir);
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(Lines(kept.err).size(), 7u) << kept.err;
+    EXPECT_EQ(ReadFileBytes(dir + "/many/a.kif"), record);
+    args.insert(args.begin(), "-f");
+    ProgramResult replaced = Kazane(args, dir);
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(ReadFileBytes(dir + "/many/a.kif"), record);
+    std::filesystem::remove_all(dir);
+}
+
+// A -p folder that cannot be made or written into refuses the run before anything is solved
+// or the result log created.
+TEST(HardSolve, UnusableRecordFolderRefusesTheRun) {
+    std::string dir = MakeTempDirectory();
+    Copy(GOTE_MATE1, dir, "a.mal");
+    WriteFileBytes(dir + "/plain", "a file, no folder");
+    std::filesystem::create_directory(dir + "/readonly");
+    std::filesystem::permissions(
+        dir + "/readonly", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const struct {
+        std::string folder;
+        std::string err;  // its start
+    } cases[] = {
+        {"plain", "kazane: -p plain: Not a directory\n"},
+        {"plain/sub", "kazane: -p plain/sub: Not a directory\n"},
+        {"/proc/self", "kazane: -p /proc/self: "},  // a folder no file can be made in
+        {"readonly", "kazane: -p readonly: Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.folder == "readonly" && geteuid() == 0) continue;  // root writes there all the same
+        unlink((dir + "/r.log").c_str());
+        ProgramResult run = Kazane({"-o", "r.log", "-p", c.folder, "a.mal"}, dir);
+        EXPECT_EQ(run.status, 1) << c.folder;
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.folder;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.out.find("読込み"), std::string::npos) << c.folder;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/r.log")) << c.folder;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A record that cannot be written (a full disk, here a file-size limit) is named on standard
+// error, leaves nothing behind, and the run goes on to end with status 1.
+TEST(HardSolve, RecordOnAFullDiskIsReportedAndTheRunGoesOn) {
     std::string dir = MakeTempDirectory();
     Copy(GOTE_MATE1, dir, "a.mal");
     Copy(MATE1_WITH_LONGER, dir, "b.mal");
-    WriteFileBytes(dir + "/plain", "a file, no folder");
-    for (const char* folder : {"missing", "plain"}) {
-        ProgramResult run =
-            Kazane({"-o", std::string(folder) + ".log", "-p", folder, "a.mal", "b.mal"}, dir);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.err.find(std::string(folder) + "/a.kif: record not written: "),
-                  std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find(std::string(folder) + "/b.kif: record not written: "),
-                  std::string::npos)
-            << run.err;
-        EXPECT_EQ(SolvedOrientations(run.out).size(), 2u);
-        EXPECT_EQ(Lines(ReadFileBytes(dir + "/" + folder + ".log")).size(), 2u);
-    }
+    std::filesystem::create_directory(dir + "/rec");
+    RunSettings full;
+    full.standardOutput = "/dev/null";
+    full.fileSizeLimit = 200;  // a record is longer
+    ProgramResult run =
+        RunProgram(KAZANE_PROGRAM, {"-D6", "-H", "16", "-p", "rec", "a.mal", "b.mal"}, dir, full);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "rec/a.kif: record not written: File too large\n"
+              "rec/b.kif: record not written: File too large\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/rec"));
     std::filesystem::remove_all(dir);
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,15 +40,20 @@ bool IsDigit(char c) {
 }
 
 // Times and the rates derived from them are the only fields that differ between runs: every
-// decimal number (digits, a point, digits) becomes "#".
+// decimal number (digits, a point, digits) becomes "#", and so does -D6's whole "<n> nps".
 std::string MaskTimes(const std::string& text) {
     std::string masked;
     for (size_t i = 0; i < text.size();) {
         size_t end = i;
         while (end < text.size() && IsDigit(text[end])) ++end;
-        if (end > i && (i == 0 || !IsDigit(text[i - 1])) && end + 1 < text.size() &&
-            text[end] == '.' && IsDigit(text[end + 1])) {
+        const bool numberStart = end > i && (i == 0 || !IsDigit(text[i - 1]));
+        if (numberStart && end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
             for (end += 1; end < text.size() && IsDigit(text[end]);) ++end;
+            masked += "#";
+            i = end;
+            continue;
+        }
+        if (numberStart && text.compare(end, 4, " nps") == 0) {
             masked += "#";
             i = end;
             continue;
@@ -142,11 +148,31 @@ TEST(SfenList, PositionsAreProblemsNamedByFileAndLine) {
     ExpectCompleteLogLines(log);
 }
 
+// A line ends at LF, CR LF or a CR alone, and each is one line of the names: a list written
+// with CR line ends holds one position per CR.
+TEST(SfenList, EveryKindOfLineEndEndsALine) {
+    const std::string dir = MakeTempDirectory();
+    const std::string a = CorpusSfen("nshogi_mate01", "0001"),
+                      b = CorpusSfen("gts", "gts-09300d8d51d8");
+    WriteFileBytes(dir + "/cr.sfen", a + "\r" + b + "\r# a comment\r\r" + a + "\r");
+    WriteFileBytes(dir + "/mixed.sfen", a + "\r\n" + b + "\r" + a + "\n\r\n" + b);
+    ProgramResult run = Kazane({"-o", "r.log", "cr.sfen", "mixed.sfen"}, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(ReadFileBytes(dir + "/r.log")))
+        names.push_back(line.substr(0, line.find('\t')));
+    const std::vector<std::string> want = {"cr.sfen:1",    "cr.sfen:2",    "cr.sfen:5",
+                                           "mixed.sfen:1", "mixed.sfen:2", "mixed.sfen:3",
+                                           "mixed.sfen:5"};
+    EXPECT_EQ(names, want);
+}
+
 TEST(SfenList, UnreadableListIsReportedAndTheRunGoesOn) {
     const std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/one.sfen", CorpusSfen("nshogi_mate01", "0001") + "\n");
     ProgramResult run = Kazane({"-o", "r.log", "missing.sfen", "one.sfen"}, dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "missing.sfen: No such file or directory\n");
     EXPECT_EQ(Lines(ReadFileBytes(dir + "/r.log")).size(), 1u);
 }
@@ -188,12 +214,25 @@ std::string SampleDirectory() {
 
 TEST(Jobs, ListRunWritesWhatOneProcessWrites) {
     const std::string dir = SampleDirectory();
-    ExpectSameAsOneProcess({"-L2", "@l.lst"}, dir, 0);
+    ExpectSameAsOneProcess({"-L2", "@l.lst"}, dir, 1);  // missing.mal
 }
 
 TEST(Jobs, ArgumentRunWithFullReportsWritesWhatOneProcessWrites) {
     const std::string dir = SampleDirectory();
     ExpectSameAsOneProcess({"-L4", "-D2", "five.sfen", CORPUS + "gts/gts-09300d8d51d8.mal"}, dir,
+                           0);
+}
+
+// Each worker's board core prints its one-time trace of the first move generation; the console
+// holds it once, where one process prints it.
+TEST(Jobs, HardSolverRunWritesWhatOneProcessWritesWithTheTraceOnce) {
+    if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
+    const std::string dir = SampleDirectory();
+    ProgramResult many = Kazane({"-j", "2", "-D6", "-H", "16", "five.sfen"}, dir);
+    size_t traces = 0;
+    for (const std::string& line : Lines(many.out)) traces += line.compare(0, 9, "knpos[1]=") == 0;
+    EXPECT_EQ(traces, 1u) << many.out;
+    ExpectSameAsOneProcess({"-D6", "-H", "16", "five.sfen", CORPUS + "nshogi_mate01/0001.mal"}, dir,
                            0);
 }
 
@@ -229,19 +268,25 @@ TEST(Jobs, RefusedBeforeSolving) {
     }
 }
 
-// Starts kazane with -j 2 on problems that take a second each; returns its process id.
-pid_t StartLongRun(const std::string& dir) {
+// Starts kazane with -j 2 on problems that take their whole limit (-s2 unless the options
+// given say otherwise); returns its process id.
+pid_t StartLongRun(const std::string& dir, std::vector<std::string> options = {"-s2"}) {
     std::string list;
     for (int i = 0; i < 40; ++i) list += CORPUS + "musou/001.mal\n";
     WriteFileBytes(dir + "/long.lst", list);
+    std::vector<std::string> args = {KAZANE_PROGRAM, "-j", "2", "-o", "r.log"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("@long.lst");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         freopen("out.txt", "w", stdout);
         freopen("err.txt", "w", stderr);
-        execl(KAZANE_PROGRAM, KAZANE_PROGRAM, "-j", "2", "-s2", "-o", "r.log", "@long.lst",
-              (char*)nullptr);
+        execv(KAZANE_PROGRAM, argv.data());
         _exit(127);
     }
     return pid;
@@ -267,6 +312,15 @@ int WaitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A process that is no more, or only a zombie waiting for another process to reap it.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z' ||
+           text[close + 2] == 'X';
+}
+
 TEST(Jobs, DeadWorkerEndsTheRunWithCompleteLogLines) {
     if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
     const std::string dir = MakeTempDirectory();
@@ -286,6 +340,29 @@ TEST(Jobs, DeadWorkerEndsTheRunWithCompleteLogLines) {
     ExpectCompleteLogLines(log);
     EXPECT_LT(Lines(log).size(), 40u);
     for (pid_t worker : workers) EXPECT_NE(kill(worker, 0), 0) << "worker left running";
+}
+
+// A parent killed outright takes its workers with it: they would otherwise solve on to their
+// limit (ten minutes here) and write their records for nobody.
+TEST(Jobs, WorkersEndWhenTheParentIsKilled) {
+    if (AllowedProcessors() < 2) GTEST_SKIP() << "one processor";
+    const std::string dir = MakeTempDirectory();
+    pid_t pid = StartLongRun(dir, {"-D6", "-H", "16", "-s", "600"});
+    std::vector<pid_t> workers = Workers(pid);
+    if (workers.empty()) {
+        kill(pid, SIGKILL);
+        WaitStatus(pid);
+        GTEST_SKIP() << "the workers cannot be listed here";
+    }
+    kill(pid, SIGKILL);
+    EXPECT_EQ(WaitStatus(pid), -1);
+    for (pid_t worker : workers) {
+        // Not a measure of speed: a worker left running lives for minutes.
+        for (int tries = 0; tries < 1500 && !Ended(worker); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Ended(worker)) << "worker " << worker << " outlived its parent";
+        kill(worker, SIGKILL);
+    }
 }
 
 TEST(Jobs, InterruptEndsTheRunWithCompleteLogLines) {

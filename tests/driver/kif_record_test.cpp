@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,15 +95,22 @@ TEST(KifRecord, PathFromTheProblemName) {
         const char* path;  // nullptr: refused
     } cases[] = {
         {"out", "p.mal", 0, "out/p.kif"},
-        {"out/", "problems/zukou/002.mal", 0, "out/002.kif"},
-        {"out", "dir/表.mal", 0, "out/表.kif"},  // 表 is 0x95 0x5C in Shift_JIS
+        // Problems of one name in different folders keep their folders.
+        {"out/", "problems/zukou/007.mal", 0, "out/problems/zukou/007.kif"},
+        {"out", "problems/musou/007.mal", 0, "out/problems/musou/007.kif"},
+        {"out", "表/表.mal", 0, "out/表/表.kif"},  // 表 is 0x95 0x5C in Shift_JIS
         {"out", "notes.txt", 0, "out/notes.txt.kif"},
         {"out", "x.mal.bak", 0, "out/x.mal.bak.kif"},
-        {"out", "list/set.sfen", 12, "out/set.sfen-12.kif"},
+        {"out", "list/set.sfen", 12, "out/list/set.sfen-12.kif"},
         {"", "p.mal", 0, "p.kif"},
-        {"out", "../../etc/p.mal", 0, "out/p.kif"},
+        // No folder leads out of dir.
+        {"out", "../../etc/p.mal", 0, "out/etc/p.kif"},
+        {"out", "/abs/./x//p.mal", 0, "out/abs/x/p.kif"},
+        {"out", "a/../b/p.mal", 0, "out/b/p.kif"},
+        {"out", "a/b/../../../../p.mal", 0, "out/p.kif"},
         {"out", "..", 0, nullptr},
         {"out", "dir/.", 0, nullptr},
+        {"out", "dir/..", 0, nullptr},
         {"out", "dir/", 0, nullptr},
         {"out", "", 0, nullptr},
     };
@@ -118,13 +126,13 @@ TEST(KifRecord, PathFromTheProblemName) {
         }
     }
     // The path buffer is a bound: one byte short refuses, and nothing is written past it.
-    char path[16];
+    char path[20];
     memset(path, 'x', sizeof(path));
-    EXPECT_FALSE(KifRecordPath("out", "abcdef.mal", 0, path, 14));
+    EXPECT_FALSE(KifRecordPath("out", "d/abcdef.mal", 0, path, 16));
     EXPECT_STREQ(path, "");
-    EXPECT_EQ(path[14], 'x');
-    EXPECT_TRUE(KifRecordPath("out", "abcdef.mal", 0, path, 15));
-    EXPECT_STREQ(path, "out/abcdef.kif");
+    EXPECT_EQ(path[16], 'x');
+    EXPECT_TRUE(KifRecordPath("out", "d/abcdef.mal", 0, path, 17));
+    EXPECT_STREQ(path, "out/d/abcdef.kif");
 }
 
 // The whole text of two records (ya5m_mate07 0011 and nshogi_mate01 0002): the diagram with
@@ -205,7 +213,8 @@ TEST(KifRecord, CorpusRecordsInEveryOrientation) {
     }
 }
 
-// A refused line or an unwritable path leaves no file; a written one replaces what was there.
+// A refused line or an unwritable path leaves no file; a written one replaces what was there,
+// unless it is asked not to.
 TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     CorpusLine c = ReadCorpusLine("7nk/9/7GP/9/9/9/9/9/9 b - 1", "1c1b");
     ASSERT_TRUE(c.ok);
@@ -217,10 +226,20 @@ TEST(KifRecord, FileIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 4));
     EXPECT_FALSE(
         WriteKifRecord((dir + "/missing/p.kif").c_str(), c.start, SENTE, c.moves.data(), 1, 0));
+    // Asked not to replace, it leaves a file there alone and says so; a new name is written.
+    errno = 0;
+    EXPECT_FALSE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0, false));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    const std::string fresh = dir + "/q.kif";
+    ASSERT_TRUE(WriteKifRecord(fresh.c_str(), c.start, SENTE, c.moves.data(), 1, 0, false));
+    EXPECT_EQ(ReadFileBytes(fresh), Record(c.start, SENTE, c.moves, 0));
     ASSERT_TRUE(WriteKifRecord(path.c_str(), c.start, SENTE, c.moves.data(), 1, 0));
     EXPECT_EQ(ReadFileBytes(path), Record(c.start, SENTE, c.moves, 0));
     remove(path.c_str());
+    remove(fresh.c_str());
     rmdir(dir.c_str());
+    EXPECT_NE(access(dir.c_str(), F_OK), 0) << "a temporary file was left in the folder";
 }
 
 namespace {

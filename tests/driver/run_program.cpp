@@ -1,8 +1,10 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,6 +24,21 @@ std::string Slurp(FILE* file) {
     return bytes;
 }
 
+// A pseudo-terminal for standard error: its master end, non-blocking, and the slave's name.
+int OpenTerminal(std::string* slave) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) abort();
+    *slave = ptsname(master);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    return master;
+}
+
+void Drain(int master, std::string* bytes) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof(buffer))) > 0;)
+        bytes->append(buffer, size_t(n));
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -33,6 +50,10 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& directory, const RunSettings& settings) {
     FILE* out = tmpfile();
     FILE* err = tmpfile();
+    std::string slave;
+    const int master = settings.standardErrorTerminal ? OpenTerminal(&slave) : -1;
+    int input[2] = {-1, -1};
+    if (!settings.standardInput.empty() && pipe(input) != 0) abort();
     fflush(stdout);
     fflush(stderr);
     pid_t pid = fork();
@@ -40,6 +61,20 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         if (chdir(directory.c_str()) != 0) _exit(127);
         dup2(fileno(out), 1);
         dup2(fileno(err), 2);
+        if (master >= 0) {
+            close(master);
+            const int terminal = open(slave.c_str(), O_RDWR | O_NOCTTY);
+            termios raw;
+            if (terminal < 0 || tcgetattr(terminal, &raw) != 0) _exit(127);
+            cfmakeraw(&raw);  // the bytes as written, with no CR added before each LF
+            if (tcsetattr(terminal, TCSANOW, &raw) != 0 || dup2(terminal, 2) < 0) _exit(127);
+        }
+        if (input[0] >= 0) {
+            dup2(input[0], 0);
+            close(input[0]);
+            close(input[1]);
+        }
+        if (settings.watchdogSeconds > 0) alarm(settings.watchdogSeconds);
         if (!settings.standardOutput.empty()) {
             int file = open(settings.standardOutput.c_str(), O_WRONLY);
             if (file < 0 || dup2(file, 1) < 0) _exit(127);
@@ -56,11 +91,29 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (input[0] >= 0) {
+        close(input[0]);
+        const std::string& bytes = settings.standardInput;
+        if (write(input[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) abort();
+        close(input[1]);
+    }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    std::string terminalBytes;
+    if (master >= 0) {
+        // The terminal is read while the program runs, so that it never waits on a full one.
+        while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+            pollfd ready = {master, POLLIN, 0};
+            poll(&ready, 1, 50);
+            Drain(master, &terminalBytes);
+        }
+        Drain(master, &terminalBytes);
+        close(master);
+    } else {
+        waitpid(pid, &wstatus, 0);
+    }
     ProgramResult result;
     result.out = Slurp(out);
-    result.err = Slurp(err);
+    result.err = master >= 0 ? terminalBytes : Slurp(err);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     fclose(out);
     fclose(err);

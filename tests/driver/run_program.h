@@ -18,6 +18,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 struct RunSettings {
     std::string standardOutput;  // a file for standard output instead of capturing it
     long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+    std::string standardInput;   // bytes for standard input, given through a pipe (< 64 KiB)
+    bool standardErrorTerminal = false;  // standard error on a terminal (a pty), still captured
+    unsigned watchdogSeconds = 0;  // a program still running then is killed (status -1); 0: none
 };
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& directory, const RunSettings& settings);

@@ -118,6 +118,64 @@ TEST(Startup, ResultLogIsCreatedOnlyWhenEveryOptionIsGood) {
     }
 }
 
+// Every check that can refuse a run comes before the result log is created: the same command,
+// mended, can then be run again without "Error:Exist file".
+TEST(Startup, RefusedRunsCreateNoResultLog) {
+    const std::string problem = std::string(KAZANE_TEST_DATA) + "/corpus/nshogi_mate01/0001.mal";
+    const std::string tooMany = std::to_string(sysconf(_SC_NPROCESSORS_CONF) + 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // its start
+    } cases[] = {
+        {{"-j", tooMany, problem}, "kazane: -j " + tooMany + ": this process may use only "},
+        {{"-j", "1000000", problem}, "kazane: -j 1000000 needs "},  // a million tables
+        {{"-D6", "-H", "100000000", problem}, "kazane: -H 100000000: this machine cannot give "},
+        {{"-D6", "-H", "16", "-p", "plain", problem}, "kazane: -p plain: Not a directory\n"},
+        {{"@missing.lst"}, "@missing.lst: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = MakeTempDirectory();
+        WriteFileBytes(dir + "/plain", "a file, no folder");
+        std::vector<std::string> args = {"-o", "r.log"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProgramResult run = Kazane(args, dir);
+        EXPECT_EQ(run.status, 1) << c.err;
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_NE(access((dir + "/r.log").c_str(), F_OK), 0) << c.err;
+        EXPECT_EQ(run.out.find("読込み"), std::string::npos) << c.err;
+    }
+}
+
+// -p, -V, -F, -H and -f change only -D6 (-f only with -p): without it they are named on
+// standard error and the run goes on as it would without them.
+TEST(Startup, HardSolverOptionsWithoutItAreNamedAndIgnored) {
+    const std::string problem = std::string(KAZANE_TEST_DATA) + "/corpus/nshogi_mate01/0001.mal";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-p", "rec"}, "kazane: -p needs -D6; it is ignored\n"},
+        {{"-V"}, "kazane: -V needs -D6; it is ignored\n"},
+        {{"-F"}, "kazane: -F needs -D6; it is ignored\n"},
+        {{"-H", "16", "-D2"}, "kazane: -H needs -D6; it is ignored\n"},
+        {{"-f", "-p", "rec", "-f"},
+         "kazane: -f needs -D6; it is ignored\nkazane: -p needs -D6; it is ignored\n"},
+        {{"-D6", "-H", "16", "-f"}, "kazane: -f needs -p; it is ignored\n"},
+        {{"-p", "rec", "-D6", "-H", "16"}, ""},  // -D6 may come after them
+    };
+    for (const auto& c : cases) {
+        std::string dir = MakeTempDirectory();
+        std::vector<std::string> args = c.args;
+        args.push_back(problem);
+        ProgramResult run = Kazane(args, dir);
+        EXPECT_EQ(run.status, 0) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_NE(run.out.find("読込み成功！"), std::string::npos) << c.err;
+        // No record folder for a solver that writes none.
+        EXPECT_EQ(access((dir + "/rec").c_str(), F_OK) == 0, c.err.empty()) << c.err;
+    }
+}
+
 TEST(Startup, UncreatableResultLogStopsTheRun) {
     std::string dir = MakeTempDirectory();
     ProgramResult run = Kazane({"-o", "no/such/dir.log", "p.mal"}, dir);

@@ -2,6 +2,7 @@
 // result log. Both programs say so on standard error and end with status 1; what was written
 // before stays.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ std::string NewDirectoryWithMates() {
     return dir;
 }
 
+int AllowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
 }  // namespace
 
 TEST(WriteErrors, KazaneConsoleOnAFullDevice) {
@@ -32,6 +40,8 @@ TEST(WriteErrors, KazaneConsoleOnAFullDevice) {
         {{"-o", "r.log", "m1.mal"}, 1, 1},  // fails at the close; the log is complete
         // The report fills the buffer during the third problem: the run ends there.
         {{"-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 1, 3},
+        // The same with workers, whose text the parent writes.
+        {{"-j", "2", "-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 1, 3},
         {{"-M1", "m1.mal"}, 0, 0},  // a benchmark, status 1 either way
         // The UTF-8 console fails as the plain one (its buffer may hold a problem more); the
         // workers' text passed on to it too, at the close.
@@ -39,7 +49,8 @@ TEST(WriteErrors, KazaneConsoleOnAFullDevice) {
         {{"-u", "-j", "2", "-o", "r.log", "m3.mal", "m1.mal", "m3.mal", "m1.mal"}, 4, 4},
     };
     for (const auto& r : runs) {
-        const std::string label = r.args.empty() ? "(none)" : r.args.back();
+        if (!r.args.empty() && r.args[0] == "-j" && AllowedProcessors() < 2) continue;
+        const std::string label = r.args.empty() ? "(none)" : r.args[0] + " " + r.args.back();
         std::string dir = NewDirectoryWithMates();
         RunSettings full;
         full.standardOutput = "/dev/full";
@@ -70,7 +81,43 @@ TEST(WriteErrors, ResultLogOverAFileSizeLimitStopsTheRun) {
     const size_t end = log.find('\n');
     ASSERT_NE(end, std::string::npos);  // the first line stays whole
     EXPECT_EQ(log.substr(0, 7), "m1.mal\t");
-    EXPECT_EQ(log.find("m3.mal"), std::string::npos);  // the run ended at the second line
+    EXPECT_EQ(log.size(), end + 1) << "the part of the second line written is cut off";
+}
+
+// A longer batch, in one process and with workers, the limit falling inside a line: the run ends
+// at once with the log cut back to its last whole line, which verdo reads to the end.
+TEST(WriteErrors, FullLogKeepsWholeLinesWithAndWithoutWorkers) {
+    std::string dir = NewDirectoryWithMates();
+    std::string list;
+    for (int i = 0; i < 60; ++i) list += "m1.mal\n";
+    WriteFileBytes(dir + "/l.lst", list);
+    WriteFileBytes(dir + "/answers.txt", "m1.mal\t82角打　　\n");
+    const int processors = AllowedProcessors();
+    for (const char* jobs : {"1", "2"}) {
+        if (std::string(jobs) == "2" && processors < 2) continue;
+        const std::string log = std::string("r") + jobs + ".log";
+        RunSettings limited;
+        limited.standardOutput = "/dev/null";
+        // Each problem's console text (below 1,000 bytes from a list) still fits the workers'
+        // own files; the log of 60 lines does not.
+        limited.fileSizeLimit = 1500;
+        ProgramResult run =
+            RunProgram(KAZANE_PROGRAM, {"-j", jobs, "-o", log, "@l.lst"}, dir, limited);
+        EXPECT_EQ(run.status, 1) << jobs;
+        EXPECT_EQ(run.err, "kazane: writing the result log failed: File too large\n") << jobs;
+        const std::string bytes = ReadFileBytes(dir + "/" + log);
+        ASSERT_FALSE(bytes.empty()) << jobs;
+        EXPECT_EQ(bytes.back(), '\n') << jobs;
+        const std::vector<std::string> lines = Lines(bytes);
+        EXPECT_LT(lines.size(), 60u) << jobs;
+        for (const std::string& line : lines) EXPECT_EQ(line.substr(0, 7), "m1.mal\t") << jobs;
+        ProgramResult score = RunProgram(KAZANE_VERDO, {"answers.txt", log}, dir);
+        EXPECT_EQ(score.status, 0) << jobs;
+        EXPECT_EQ(score.err, "") << jobs;
+        EXPECT_NE(score.out.find("正解数：" + std::to_string(lines.size()) + "\n間違い：0\n"),
+                  std::string::npos)
+            << jobs;
+    }
 }
 
 TEST(WriteErrors, VerdoReportOnAFullDevice) {
