@@ -71,6 +71,10 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     Print("nodes=%llu, %.0f nps, hashfull=%.1f%%, gc=%llu\n", (unsigned long long)outcome.nodes,
           seconds > 0 ? double(outcome.nodes) / seconds : 0.0, outcome.hashfullPermille / 10.0,
           (unsigned long long)MateTableCollections());
+    // What the guard against a search without progress did, where it had to.
+    if (outcome.stuckChildren != 0 || outcome.widenings != 0)
+        Print("D6: 進展のない探索: 子局面を閾値いっぱいで探し直した %llu 回, 閾値の幅を広げた %d 回\n",
+              (unsigned long long)outcome.stuckChildren, outcome.widenings);
     if (outcome.result == TSUMI && outcome.elapsedMs > outcome.firstProofMs)
         report->secondsAfterProof = (outcome.elapsedMs - outcome.firstProofMs) * 0.001;
     if (outcome.result != TSUMI) return outcome.result;

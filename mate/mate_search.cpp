@@ -94,6 +94,15 @@ struct Search {
     bool stackCut;        // the same, because the children's stack was full
     bool pawnDropSeen;  // some node of this solve refused a mating pawn drop
     int knownLength;    // plies of the best mate known, for the progress reports
+    // The guard against a search that makes no progress (see Mid and CheckLimits).
+    uint32_t epsilonQuarters;  // the runner-up's margin, in quarters of its number
+    int widenings;             // times the margin was widened
+    uint64_t stuckChildren;    // children that came back with the numbers they went in with
+    uint32_t rootPn, rootDn;   // the root's numbers as last seen
+    uint64_t guardNodes;       // the last look: nodes then, the table's use, the root's numbers
+    uint64_t guardUsed;
+    uint64_t guardCollections;
+    uint32_t guardPn, guardDn;
     int childTop;
     Child* children;
     NearResult* near;
@@ -134,11 +143,6 @@ inline void PopPath() {
     --s.pathBucket[mix & (PATH_BUCKETS - 1)];
 }
 
-inline uint32_t Add(uint32_t a, uint32_t b) {
-    if (a == PN_INF || b == PN_INF) return PN_INF;
-    const uint64_t sum = uint64_t(a) + b;
-    return sum > PN_FINITE_MAX ? PN_FINITE_MAX : uint32_t(sum);
-}
 inline uint32_t AddWork(uint32_t a, uint64_t b) {
     const uint64_t sum = a + b;
     return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sum);
@@ -248,6 +252,26 @@ void CheckLimits() {
     }
 }
 
+// Widens the runner-up's margin four times over, for the rest of the search: thresholds that
+// are met at once keep a search going round without progress.
+void Widen() {
+    if (s.epsilonQuarters < (1u << 20)) s.epsilonQuarters *= 4;
+    ++s.widenings;
+}
+
+// The guard against a spin, at every reading of the limits: when the nodes have grown four
+// times over, by a million at least, while neither the table's use nor the root's numbers
+// moved, the search has been going round the same nodes without learning anything.
+void GuardProgress() {
+    if (s.nodes < s.guardNodes * 4 || s.nodes - s.guardNodes < 1000000) return;
+    const uint64_t used = MateTableUsedEntries(), collections = MateTableCollections();
+    if (s.rootPn == s.guardPn && s.rootDn == s.guardDn && collections == s.guardCollections &&
+        used <= s.guardUsed + s.guardUsed / 100)
+        Widen();
+    s.guardNodes = s.nodes, s.guardUsed = used, s.guardCollections = collections;
+    s.guardPn = s.rootPn, s.guardDn = s.rootDn;
+}
+
 // A node is counted where a position's moves are generated: a position expanded, or one whose
 // replies are generated to see whether it is mate. Returns to the parent without generating
 // moves count nothing, so that nodes per second mean the same on every problem. The limits are
@@ -257,6 +281,7 @@ inline void CountNodes(int n) {
     if ((s.untilLimitCheck -= n) <= 0) {
         s.untilLimitCheck = 1024;
         CheckLimits();
+        GuardProgress();
     }
 }
 
@@ -559,6 +584,9 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     PushPath(mix);
 
     uint32_t pn = 0, dn = 0;
+    // A child that came back with the numbers it went in with made no progress: the next time
+    // it goes in with the widest thresholds this node has.
+    int stuckChild = -1;
     for (int round = 0;; ++round) {
         if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth);
         if (OR && round == 0) FirstLook(c, n);
@@ -570,7 +598,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             uint32_t largestDn = 0, open = 0;
             for (int i = 0; i < n; ++i) {
                 if (Waiting<OR>(c, i)) continue;
-                dn = Add(dn, c[i].dn);
+                dn = AddNumbers(dn, c[i].dn);
                 if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
                 if (c[i].pn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].pn, best = i;
@@ -583,12 +611,12 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             // counted as the hardest one and one for each other, not summed, they send the
             // defender above elsewhere less often.
             if (depth != MATE_UNBOUNDED && dn != 0 && dn != PN_INF && largestDn != PN_INF)
-                dn = Add(largestDn, open - 1);
+                dn = AddNumbers(largestDn, open - 1);
         } else {
             pn = 0, dn = PN_INF;
             for (int i = 0; i < n; ++i) {
                 if (Waiting<OR>(c, i)) continue;
-                pn = Add(pn, c[i].pn);
+                pn = AddNumbers(pn, c[i].pn);
                 if (c[i].dn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].dn, best = i;
                 } else if (c[i].dn < second) {
@@ -597,27 +625,33 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             }
             dn = bestNumber;
         }
+        if (ply == 0) s.rootPn = pn, s.rootDn = dn;
         if (pn == 0 || dn == 0 || pn >= thpn || dn >= thdn || s.aborted) break;
 
         Child& ch = c[best];
-        // 1+epsilon: the runner-up must fall a quarter behind before the search switches.
-        // A runner-up whose number has saturated tells nothing: the child may go on.
-        const uint32_t runnerUp =
-            second >= PN_FINITE_MAX ? PN_INF : uint32_t(std::min<uint64_t>(PN_FINITE_MAX, uint64_t(second) + 1 + second / 4));
-        uint32_t childPn, childDn;
-        if (OR) {
-            childPn = std::min(thpn, runnerUp);
-            childDn = thdn == PN_INF ? PN_INF : Add(thdn - dn, ch.dn);
-        } else {
-            childDn = std::min(thdn, runnerUp);
-            childPn = thpn == PN_INF ? PN_INF : Add(thpn - pn, ch.pn);
-        }
+        // 1+epsilon: the runner-up must fall a quarter behind before the search switches (more
+        // where the guard has widened the margin).
+        const bool widest = best == stuckChild;
+        const ChildThresholds th = ThresholdsForChild<OR>(
+            NodeNumbers{thpn, thdn, pn, dn, ch.pn, ch.dn, second}, s.epsilonQuarters, widest);
+        const uint32_t pnBefore = ch.pn, dnBefore = ch.dn;
         NodeResult r;
         board.Move(side, ch.move);
-        Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, childPn, childDn, ch.work, &r);
+        Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, th.pn, th.dn, ch.work, &r);
         board.UndoMove(side, ch.move);
         if (s.aborted) break;
         TakeNumbers(&ch, r);
+        if (r.pn != pnBefore || r.dn != dnBefore) {
+            stuckChild = -1;
+        } else if (!widest) {
+            ++s.stuckChildren;
+            stuckChild = best;
+        } else if (ply == 0) {
+            // Not even the widest thresholds there are help: the margin is widened for all.
+            Widen();
+        } else {
+            break;  // nothing here moves: the parent sees no change and widens in turn
+        }
     }
     PopPath();
     out->pn = pn, out->dn = dn;
@@ -747,6 +781,12 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     s.stopReason = MateStop::kNone;
     s.nodes = 0;
     s.untilLimitCheck = 1024;
+    s.epsilonQuarters = 1;
+    s.widenings = 0;
+    s.stuckChildren = 0;
+    s.rootPn = s.rootDn = 0;
+    s.guardNodes = s.guardUsed = s.guardCollections = 0;
+    s.guardPn = s.guardDn = 0;
     s.lengthCut = s.stackCut = false;
     s.pawnDropSeen = false;
     s.childTop = 0;
@@ -757,6 +797,8 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     root->length = 0;
     root->nodes = 0;
     root->stop = MateStop::kNone;
+    root->widenings = 0;
+    root->stuckChildren = 0;
     if (s.children == nullptr || s.near == nullptr) {
         root->stop = MateStop::kWorkspace;
         return;
@@ -777,6 +819,8 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
             Mid<false>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
     }
     root->nodes = s.nodes;
+    root->widenings = s.widenings;
+    root->stuckChildren = s.stuckChildren;
     if (s.aborted) {
         root->stop = s.stopReason;
         return;

@@ -17,6 +17,8 @@ struct MateSearchRoot {
     Te best;             // the proving move of an attacker root
     int length;          // plies of the proof found
     MateStop stop;       // when result is 0: what ended the search
+    int widenings;       // times the guard against a spin widened the thresholds' margin
+    uint64_t stuckChildren;  // children that came back unchanged and went in again wider
 };
 
 // Searches until the root is solved or a limit is reached, for a mate within `bound` plies

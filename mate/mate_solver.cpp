@@ -33,6 +33,8 @@ struct Solve {
     void* context;
     long startClock;
     uint64_t nodes;
+    uint64_t stuckChildren;
+    int widenings;
 };
 
 // A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0. `nodes`
@@ -43,6 +45,8 @@ int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint6
     RunMateSearch(*v.board, v.attacker, attackerToMove, bound, limits, v.progress, v.context,
                   v.startClock, root);
     v.nodes += root->nodes;
+    v.stuckChildren += root->stuckChildren;
+    v.widenings += root->widenings;
     return root->result;
 }
 
@@ -209,11 +213,13 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     out->nodes = out->firstProofNodes = 0;
     out->firstProofMs = out->elapsedMs = 0;
     out->hashfullPermille = 0;
+    out->stuckChildren = 0;
+    out->widenings = 0;
     if (!MateTableReady()) return 0;
     MateTableClear();
     MateSearchNewSolve();
     MateSearchKnownLength(0);
-    Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0};
+    Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0, 0, 0};
     MateSearchRoot root;
     const int result = Search(v, true, MATE_UNBOUNDED, &root);
     out->nodes = out->firstProofNodes = v.nodes;
@@ -308,6 +314,8 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
         }
     }
     out->nodes = v.nodes;
+    out->stuckChildren = v.stuckChildren;
+    out->widenings = v.widenings;
     out->elapsedMs = MilliClock() - start;
     out->hashfullPermille = MateTableHashfull();
     return out->result;

@@ -49,6 +49,12 @@ struct MateOutcome {
     long firstProofMs;     // elapsed milliseconds at the first proof (or at the end, without one)
     long elapsedMs;
     int hashfullPermille;
+    // The guard against a search that goes round without progress, over the whole solve: the
+    // children that came back with the numbers they went in with (each then went in again with
+    // the widest thresholds its parent had), and the times the thresholds' margin was widened
+    // for a whole search because nothing moved.
+    uint64_t stuckChildren;
+    int widenings;
     Te line[MATE_LINE_MAX];  // the mating line from the root, attacker's move first
 };
 

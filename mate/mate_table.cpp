@@ -143,6 +143,8 @@ void MateTableNewSolve() {
     }
 }
 
+uint64_t MateTableUsedEntries() { return used; }
+
 int MateTableHashfull() { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
 
 void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,

@@ -9,10 +9,7 @@
 #include <cstdint>
 
 #include "board/shogi.h"
-
-// Proof and disproof numbers. Finite numbers saturate at PN_FINITE_MAX.
-constexpr uint32_t PN_INF = 0xFFFFFFFFu;
-constexpr uint32_t PN_FINITE_MAX = PN_INF - 1;
+#include "mate_numbers.h"
 
 // Entry flags.
 constexpr uint8_t ENTRY_REPETITION = 1;  // a disproof that holds only on one path (see below)
@@ -71,8 +68,9 @@ bool MateTableReady();
 size_t MateTableEntries();
 // Starts a new solve: every entry of earlier solves reads as empty from now on.
 void MateTableNewSolve();
-// Used entries of this solve, per mille of the table.
+// Used entries of this solve, per mille of the table, and as a count.
 int MateTableHashfull();
+uint64_t MateTableUsedEntries();
 // Frees done while the table was full, since the last MateTableNewSolve.
 uint64_t MateTableCollections();
 // Since the last MateTableNewSolve: repetition disproofs stored, and lookups that met one of
