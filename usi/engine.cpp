@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "board/usi_move.h"
 #include "driver/platform.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
@@ -154,13 +155,13 @@ void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
 
 // `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
 void SendLine(const Te* line, int length) {
-    static char text[16 + MATE_LINE_MAX * USI_MOVE_TEXT_MAX];
+    static char text[16 + MATE_LINE_MAX * USI_MOVE_SIZE];
     size_t n = 0;
     memcpy(text, "checkmate", 9);
     n += 9;
     for (int i = 0; i < length && i < MATE_LINE_MAX; ++i) {
-        char move[USI_MOVE_TEXT_MAX];
-        TeToUsiText(line[i], move);
+        char move[USI_MOVE_SIZE];
+        if (!TeToUsi(line[i], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         const size_t size = strlen(move);
         text[n++] = ' ';
         memcpy(text + n, move, size);
@@ -210,8 +211,8 @@ void SearchMain() {
         else
             Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
     } else if (mate) {
-        char move[USI_MOVE_TEXT_MAX];
-        TeToUsiText(outcome.line[0], move);
+        char move[USI_MOVE_SIZE];
+        if (!TeToUsi(outcome.line[0], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         char text[32];
         snprintf(text, sizeof(text), "bestmove %s", move);
         Answer(text);

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "board/shogi.h"
+#include "board/usi_move.h"
 #include "sfen.h"
-#include "usi/position.h"
 
 bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, std::string* why,
                bool dropsLeft) {
@@ -20,7 +20,7 @@ bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, s
     const int attacker = side;
     for (size_t i = 0; i < moves.size(); ++i) {
         Te te;
-        if (!UsiTextToTe(board, side, moves[i].c_str(), moves[i].size(), &te)) {
+        if (!UsiToTe(board, side, moves[i].c_str(), &te)) {
             *why = "ply " + std::to_string(i + 1) + " " + moves[i] + " is not legal";
             return false;
         }

@@ -162,7 +162,7 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
         std::string message;
     };
     const Case cases[] = {
-        {"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "8 ranks, not 9"},
+        {"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "rank 9 missing"},
         {"position startpos moves 7g7f 7g7f", "illegal move 7g7f at ply 2"},
         {"position sfen 4k4/4G4/9/9/9/9/9/9/9 b G 1", "the side not to move is in check"},
         {"position", "expected startpos or sfen"},
@@ -187,7 +187,7 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
     engine.Send("go mate 1000");
     std::vector<std::string> before;
     EXPECT_EQ(Answer("checkmate", &before), "checkmate nomate");
-    EXPECT_TRUE(AnyContains(before, "8 ranks, not 9"));
+    EXPECT_TRUE(AnyContains(before, "rank 9 missing"));
     engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
     EXPECT_EQ(Answer("bestmove"), "bestmove resign");
     engine.Send("");
