@@ -122,6 +122,10 @@ struct SearchJob {
     int lastMateLength;  // in the last info line, so a new length is told once
 };
 SearchJob job;
+
+// The command line being read (main thread): USI_LINE_MAX bytes, one more to tell a longer
+// line, and the NUL.
+char line[USI_LINE_MAX + 2];
 MateOutcome outcome;
 std::atomic<bool> stopFlag{false};
 std::atomic<bool> running{false};
@@ -430,35 +434,40 @@ void CommandGo(const char* rest) {
     searcher = std::thread(SearchMain);
 }
 
-// Reads one line into buffer; false at the end of the input. A line too long for the buffer is
-// read to its end and given back empty, with *tooLong set.
-bool ReadLine(FILE* in, char* buffer, int size, bool* tooLong) {
-    *tooLong = false;
-    if (fgets(buffer, size, in) == nullptr) return false;
-    size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] != '\n' && !feof(in)) {
-        int c;
-        while ((c = fgetc(in)) != EOF && c != '\n') {
-        }
-        *tooLong = true;
-        buffer[0] = '\0';
-        return true;
-    }
-    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) buffer[--n] = '\0';
-    return true;
-}
+enum class LineRead { kLine, kEnd, kTooLong, kNulByte };
 
-char line[USI_LINE_MAX + 2];  // the line, its newline and the NUL
+// Reads one line, its line end cut, into line[]. A line too long for it, or one holding a NUL
+// byte (which would end the text early), is read to its end and given back as such: either
+// way the next line is the next command.
+LineRead ReadLine(FILE* in) {
+    size_t n = 0;
+    bool any = false, nul = false;
+    int c;
+    while ((c = getc(in)) != EOF && c != '\n') {
+        any = true;
+        nul |= c == '\0';
+        if (n < sizeof(line) - 1) line[n++] = char(c);
+    }
+    // The end of the input, or a read error: either way no more commands come.
+    if (!any && c == EOF) return LineRead::kEnd;
+    while (n > 0 && line[n - 1] == '\r') --n;
+    line[n] = '\0';
+    if (n > size_t(USI_LINE_MAX)) return LineRead::kTooLong;
+    return nul ? LineRead::kNulByte : LineRead::kLine;
+}
 
 }  // namespace
 
 int UsiMain(FILE* in, FILE* out) {
     output = out;
     FillPieceKey();
-    bool tooLong;
-    while (ReadLine(in, line, int(sizeof(line)), &tooLong)) {
-        if (tooLong) {
+    for (LineRead read; (read = ReadLine(in)) != LineRead::kEnd;) {
+        if (read == LineRead::kTooLong) {
             Send("info string a line longer than %d bytes is ignored", USI_LINE_MAX);
+            continue;
+        }
+        if (read == LineRead::kNulByte) {
+            Send("info string a line holding a NUL byte is ignored");
             continue;
         }
         const char* rest = line;

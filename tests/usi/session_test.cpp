@@ -170,6 +170,9 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
         {"go mate soon", "go mate"},
         {"position startpos moves " + std::string(70000, 'x'), "longer than"},
         {"\xe7\x8e\x89", "unknown command ???"},
+        // A NUL byte spoils its own line only: the isready after it is answered.
+        {std::string("usi\0x", 5), "a line holding a NUL byte is ignored"},
+        {std::string("isready\0", 8), "a line holding a NUL byte is ignored"},
         // Input quoted back is cut at 32 bytes.
         {std::string(40, 'z'), "unknown command " + std::string(32, 'z') + ".."},
     };
