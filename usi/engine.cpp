@@ -340,10 +340,10 @@ void CommandPosition(const char* rest) {
 // Why the current position cannot be searched, or null.
 const char* Unsearchable() {
     if (!positionValid) return positionError;
+    // A side to move that is in check is searched too: its first move must get out of check
+    // and give check, which the solver's move generation sees to.
     if (position.board.KingSquare(position.side ^ GOTE) == 0)
         return "the side not to move has no king to mate";
-    if (position.board.InCheck(position.side))
-        return "the side to move is in check: no mate by checks is searched";
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mate_line.h"
+#include "positions.h"
 #include "usi_process.h"
 
 namespace {
@@ -213,8 +214,6 @@ TEST_F(Session, NoProblemPositionsAnswerAtOnce) {
         const char* message;
     };
     const Case cases[] = {
-        // Sente to move is in check from the gote rook.
-        {"4k4/9/9/9/9/9/9/9/r3K4 b G 1", "side to move is in check"},
         {"9/9/9/9/9/9/9/9/4K4 b G 1", "no king"},
     };
     for (const Case& c : cases) {
@@ -298,6 +297,7 @@ TEST_F(Session, NoMatePositions) {
              "4k4/9/9/9/9/9/9/9/4K4 b - 1",  // no check at all
              "4k4/9/9/9/9/9/9/9/9 b P 1",    // the pawn drop is taken
              "9/9/9/9/4k4/9/9/9/9 b G 1",    // one gold in the open
+             "4k4/9/9/9/9/9/9/9/r3K4 b G 1",  // in check, and no move both evades and checks
              "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
          })
         EXPECT_EQ(SolveMate(sfen, 30000), "checkmate nomate") << sfen;
@@ -350,6 +350,41 @@ TEST_F(Session, CorpusProblemsReplayToMate) {
             EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
         }
     }
+}
+
+// The attacker to move in check: its first move gets out of check and gives check. A mate in
+// one so, and the corpus problems that start so: every answer mates in the listed plies (the
+// machine-made sets list the shortest), by the engine's board and by shogiops.
+TEST_F(Session, AttackerInCheckIsSearched) {
+    std::vector<CorpusEntry> cases = LoadCorpusTsv("attacker_in_check.tsv");
+    ASSERT_EQ(cases.size(), 7u);
+    CorpusEntry takesTheChecker;  // the gold takes the checking silver
+    takesTheChecker.set = "mate in one", takesTheChecker.id = "2c2b";
+    takesTheChecker.sfen = "8k/7s1/6KG1/9/9/9/9/9/9 b - 1", takesTheChecker.length = 1;
+    cases.insert(cases.begin(), takesTheChecker);
+    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+    for (const CorpusEntry& e : cases) {
+        const std::string label = e.set + "/" + e.id;
+        const TestPosition start = PositionFromSfen(e.sfen);
+        ASSERT_TRUE(start.ok) << label;
+        EXPECT_TRUE(start.board.InCheck(start.side)) << label << ": the attacker is not in check";
+        const std::string answer = SolveMate(e.sfen);
+        ASSERT_TRUE(StartsWith(answer, "checkmate ")) << label << ": " << answer;
+        const std::vector<std::string> line = SplitWords(answer.substr(10));
+        std::string why;
+        EXPECT_TRUE(LineMates(e.sfen, line, &why)) << label << ": " << why << " in " << answer;
+        EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
+        lines.push_back({e.sfen, line});
+    }
+    std::string missing;
+    const std::vector<std::string> verdicts = ShogiopsVerdicts(lines, &missing);
+    if (verdicts.empty()) {
+        printf("[ note     ] not replayed with shogiops: %s\n", missing.c_str());
+        return;
+    }
+    ASSERT_EQ(verdicts.size(), lines.size()) << verdicts.back();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(verdicts[i], "mate") << cases[i].set << "/" << cases[i].id;
 }
 
 // First-proof mode: a mate, not necessarily the shortest; the info line tells its length.
