@@ -460,6 +460,9 @@ LineRead ReadLine(FILE* in) {
 
 int UsiMain(FILE* in, FILE* out) {
     output = out;
+    // The board core's one-time trace is console text for the batch: no place on either
+    // stream of a GUI's engine.
+    SkipMoveGenTrace();
     FillPieceKey();
     for (LineRead read; (read = ReadLine(in)) != LineRead::kEnd;) {
         if (read == LineRead::kTooLong) {

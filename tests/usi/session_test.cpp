@@ -1,7 +1,10 @@
 // kazane-usi driven over pipes with scripted sessions, as a GUI drives it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,46 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
     EXPECT_LT(NowMs() - sent, 1000);
     EXPECT_FALSE(engine.ReadLine(&line, 100)) << line;
+}
+
+// The board core's one-time trace (knpos) is console text of the batch: it reaches neither the
+// GUI nor the engine's standard error, whichever thread generates moves first, and the input
+// thread reads moves while the search thread generates them.
+TEST(UsiStreams, NoBoardTraceOnEitherStream) {
+    char errorFile[] = "/tmp/kazane-usi-stderr-XXXXXX";
+    const int fd = mkstemp(errorFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        UsiProcess engine(KAZANE_USI_PROGRAM, errorFile);
+        std::string line;
+        engine.Send("usi");
+        engine.Send("setoption name USI_Hash value 16");
+        engine.Send("isready");
+        ASSERT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line));
+        // The search thread generates the first moves, and has not been joined when the input
+        // thread reads moves; then the input thread reads moves during a search.
+        engine.Send(std::string("position sfen ") + MATE_IN_ONE);
+        engine.Send("go mate 3000");
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line));
+        engine.Send("position startpos moves 7g7f 3c3d");
+        engine.Send(std::string("position sfen ") + ENDLESS);
+        engine.Send("go mate infinite");
+        engine.ReadFor(200);
+        engine.Send("position startpos moves 7g7f 3c3d");
+        engine.Send("stop");
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line));
+        engine.Send("go btime 1000 wtime 1000 byoyomi 100");
+        EXPECT_TRUE(engine.ReadUntil("bestmove", REPLY_MS, &line));
+        engine.Send("quit");
+        EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+        for (const std::string& l : engine.Transcript())
+            EXPECT_EQ(l.find("knpos"), std::string::npos) << l;
+    }
+    std::ifstream error(errorFile);
+    const std::string text((std::istreambuf_iterator<char>(error)), std::istreambuf_iterator<char>());
+    unlink(errorFile);
+    EXPECT_EQ(text.find("knpos"), std::string::npos) << "standard error:\n" << text;
 }
 
 TEST(UsiHandshake, EndOfInputEndsTheEngine) {
