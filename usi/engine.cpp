@@ -110,26 +110,26 @@ long tableAsked = 0;        // the USI_Hash it was made for
 
 UsiPosition position;
 bool positionValid = false;
-char positionError[USI_ERROR_MAX] = "no position given yet";
+char positionError[USI_ERROR_MAX] = "no position has been given";
 
 // One search at a time. The job and its outcome belong to the search thread while `running`.
 enum class SearchKind { kMate, kGame };
 struct SearchJob {
-    Board board;
+    Board board;  // the solver's: moved about during the search
+    Board start;  // the same position, left alone, for checking lines
     int side;
     SearchKind kind;
     MateLimits limits;
     int lastMateLength;  // in the last info line, so a new length is told once
 };
 SearchJob job;
-
-// The command line being read (main thread): USI_LINE_MAX bytes, one more to tell a longer
-// line, and the NUL.
-char line[USI_LINE_MAX + 2];
 MateOutcome outcome;
 std::atomic<bool> stopFlag{false};
 std::atomic<bool> running{false};
 std::thread searcher;
+
+// The command line being read: USI_LINE_MAX bytes, one more to tell a longer line, and the NUL.
+char line[USI_LINE_MAX + 2];
 
 // `go infinite` and `go ponder` must not answer before `stop` (or `ponderhit`): the answer
 // waits here. Written by the search thread before it ends, read after it is joined.
@@ -146,42 +146,73 @@ void Answer(const char* text) {
     }
 }
 
-void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
-    const unsigned long long nps =
-        elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
-    if (mateLength > 0)
-        Send("info time %ld nodes %llu nps %llu hashfull %d score mate %d", elapsedMs,
-             (unsigned long long)nodes, nps, hashfull, mateLength);
-    else
-        Send("info time %ld nodes %llu nps %llu hashfull %d", elapsedMs, (unsigned long long)nodes,
-             nps, hashfull);
+const char* Plies(int plies) {
+    return plies == 1 ? "ply" : "plies";
 }
 
-// `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
-void SendLine(const Te* line, int length) {
-    static char text[16 + MATE_LINE_MAX * USI_MOVE_SIZE];
-    size_t n = 0;
-    memcpy(text, "checkmate", 9);
-    n += 9;
+// Appends the line's moves in USI text to text[*n], each after a blank: at most MATE_LINE_MAX,
+// USI_MOVE_SIZE bytes each with its blank.
+void AppendMoves(char* text, size_t* n, const Te* line, int length) {
     for (int i = 0; i < length && i < MATE_LINE_MAX; ++i) {
         char move[USI_MOVE_SIZE];
         if (!TeToUsi(line[i], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         const size_t size = strlen(move);
-        text[n++] = ' ';
-        memcpy(text + n, move, size);
-        n += size;
+        text[(*n)++] = ' ';
+        memcpy(text + *n, move, size);
+        *n += size;
     }
-    text[n] = '\0';
+    text[*n] = '\0';
+}
+
+// Room for the words of an info line before its moves (at most 126 bytes: five numbers of up
+// to 20 digits and their names), and for a line with its moves.
+constexpr size_t INFO_HEAD_MAX = 160;
+constexpr size_t LINE_TEXT_MAX = INFO_HEAD_MAX + MATE_LINE_MAX * USI_MOVE_SIZE + 1;
+
+// Search thread: an info line, with `score mate` once a mate is known and `pv` with its line
+// when that is given (pvLength > 0), as GUIs show them.
+void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength, const Te* pv,
+              int pvLength) {
+    static char text[LINE_TEXT_MAX];
+    const unsigned long long nps =
+        elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
+    char head[INFO_HEAD_MAX];
+    if (mateLength > 0)
+        snprintf(head, sizeof(head), "info time %ld nodes %llu nps %llu hashfull %d score mate %d",
+                 elapsedMs, (unsigned long long)nodes, nps, hashfull, mateLength);
+    else
+        snprintf(head, sizeof(head), "info time %ld nodes %llu nps %llu hashfull %d", elapsedMs,
+                 (unsigned long long)nodes, nps, hashfull);
+    size_t n = strlen(head);
+    memcpy(text, head, n);
+    if (pvLength > 0) {
+        memcpy(text + n, " pv", 3);
+        n += 3;
+    }
+    AppendMoves(text, &n, pv, pvLength);
     Send("%s", text);
 }
 
-// Search thread: the solver's report, about once a second.
+// Search thread: `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
+void SendLine(const Te* line, int length) {
+    static char text[LINE_TEXT_MAX];
+    size_t n = 9;
+    memcpy(text, "checkmate", n);
+    AppendMoves(text, &n, line, length);
+    Send("%s", text);
+}
+
+// Search thread: the solver's report, about once a second. The line read so far goes with it
+// when it is the known mate's and holds: a GUI shows it as the engine's best line.
 void OnProgress(const MateProgress& progress, void*) {
-    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength);
+    const bool pv = progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
+                    CheckMatingLine(job.start, job.side, progress.line, progress.lineLength) == 0;
+    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength,
+             progress.line, pv ? progress.lineLength : 0);
     if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
         job.lastMateLength = progress.mateLength;
-        Send("info string mate in %d plies found%s", progress.mateLength,
-             job.limits.shortest ? ", searching for a shorter one" : "");
+        Send("info string mate in %d %s found%s", progress.mateLength, Plies(progress.mateLength),
+             job.limits.shortest && progress.mateLength > 1 ? ", searching for a shorter one" : "");
     }
 }
 
@@ -189,19 +220,23 @@ void OnProgress(const MateProgress& progress, void*) {
 void SearchMain() {
     SolveMate(job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
     bool mate = outcome.result == TSUMI && outcome.length > 0;
+    const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
     // A GUI shows the line as it comes: one that does not hold is never sent.
     if (mate) {
-        const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
-        const int fails = CheckMatingLine(job.board, job.side, outcome.line, length);
+        const int fails = CheckMatingLine(job.start, job.side, outcome.line, length);
         if (fails != 0) {
             Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
                  length);
             mate = false;
         }
     }
-    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? outcome.length : 0);
-    if (mate)
-        Send("info string mate in %d plies%s", outcome.length,
+    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? length : 0,
+             outcome.line, mate ? length : 0);
+    // Nothing is said of shorter mates where none can exist.
+    if (mate && length == 1)
+        Send("info string mate in 1 ply");
+    else if (mate)
+        Send("info string mate in %d plies%s", length,
              outcome.provenShortest ? ", the shortest" : ", no shorter one proven absent");
     else if (outcome.result == FUTSUMI)
         Send("info string no mate");
@@ -211,7 +246,7 @@ void SearchMain() {
     if (job.kind == SearchKind::kMate) {
         // A mate search never holds its answer.
         if (mate)
-            SendLine(outcome.line, outcome.length);
+            SendLine(outcome.line, length);
         else
             Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
     } else if (mate) {
@@ -417,6 +452,7 @@ void CommandGo(const char* rest) {
     }
 
     job.board = position.board;
+    job.start = position.board;
     job.side = position.side;
     job.kind = mate ? SearchKind::kMate : SearchKind::kGame;
     job.lastMateLength = 0;

@@ -347,10 +347,14 @@ TEST_F(Session, NoMatePositions) {
 }
 
 TEST_F(Session, PlainGoPlaysTheMatingMove) {
-    REQUIRE_SOLVER();
     engine.Send(std::string("position sfen ") + MATE_IN_ONE);
     engine.Send("go btime 60000 wtime 60000 byoyomi 10000");
-    EXPECT_EQ(Answer("bestmove"), "bestmove G*5b");
+    std::vector<std::string> before;
+    EXPECT_EQ(Answer("bestmove", &before), "bestmove G*5b");
+    // No shorter mate than one ply can exist: nothing is said about one.
+    EXPECT_TRUE(AnyContains(before, "info string mate in 1 ply"));
+    EXPECT_FALSE(AnyContains(before, "shorter"));
+    EXPECT_FALSE(AnyContains(before, "plies"));
     engine.Send("position sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1");
     engine.Send("go btime 60000 wtime 60000 byoyomi 10000");
     EXPECT_EQ(Answer("bestmove"), "bestmove resign");
@@ -430,9 +434,58 @@ TEST_F(Session, AttackerInCheckIsSearched) {
         EXPECT_EQ(verdicts[i], "mate") << cases[i].set << "/" << cases[i].id;
 }
 
+// The words of an info line after `name` ("nodes", "pv"): one for a number, every one for pv.
+std::vector<std::string> InfoField(const std::string& line, const std::string& name) {
+    const std::vector<std::string> words = SplitWords(line);
+    const auto at = std::find(words.begin(), words.end(), name);
+    if (at == words.end() || at + 1 == words.end()) return {};
+    return name == "pv" ? std::vector<std::string>(at + 1, words.end())
+                        : std::vector<std::string>{*(at + 1)};
+}
+
+// The info lines of a go: the nodes are those of the whole go, so they only grow, though the
+// solver runs one search after another; with a mate known, `score mate` and, when the line of
+// that length is read, `pv` with it, replaying to mate in that many plies; the last info line
+// carries the answer's line. Info lines come once a second: zukou 013 and 016 take more than a
+// second on a machine of today, in several searches, but how many lines come is the machine's.
+TEST_F(Session, InfoLinesGrowAndShowTheMatingLine) {
+    int problems = 0;
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        if (e.set != "zukou" || (e.id != "013" && e.id != "016")) continue;
+        ++problems;
+        const std::string label = e.set + "/" + e.id;
+        std::vector<std::string> before;
+        const std::string answer = SolveMate(e.sfen, 60000, &before);
+        const std::vector<std::string> line = SplitWords(answer.substr(10));
+        ASSERT_FALSE(line.empty() || line[0] == "nomate" || line[0] == "timeout")
+            << label << ": " << answer;
+        unsigned long long last = 0;
+        std::string lastInfo = "(none)";
+        for (const std::string& l : before) {
+            if (!StartsWith(l, "info time ")) continue;
+            const std::vector<std::string> nodes = InfoField(l, "nodes");
+            ASSERT_EQ(nodes.size(), 1u) << l;
+            EXPECT_GE(std::stoull(nodes[0]), last) << label << ": " << l << "\nafter " << lastInfo;
+            last = std::stoull(nodes[0]);
+            lastInfo = l;
+            const std::vector<std::string> pv = InfoField(l, "pv");
+            if (pv.empty()) continue;
+            const std::vector<std::string> score = InfoField(l, "mate");
+            ASSERT_EQ(score.size(), 1u) << l;
+            EXPECT_EQ(std::to_string(pv.size()), score[0]) << l;
+            std::string why;
+            EXPECT_TRUE(LineMates(e.sfen, pv, &why)) << label << ": " << why << " in " << l;
+        }
+        EXPECT_NE(lastInfo.find(" score mate " + std::to_string(line.size()) + " pv " +
+                                answer.substr(10)),
+                  std::string::npos)
+            << label << ": the last info line " << lastInfo << "\nbefore " << answer;
+    }
+    EXPECT_EQ(problems, 2);
+}
+
 // First-proof mode: a mate, not necessarily the shortest; the info line tells its length.
 TEST_F(Session, FirstProofModeStillMates) {
-    REQUIRE_SOLVER();
     engine.Send("setoption name ShortestMate value false");
     const std::vector<CorpusEntry> corpus = LoadCorpusTsv();
     for (const CorpusEntry& e : corpus) {
