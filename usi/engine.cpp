@@ -372,9 +372,8 @@ void CommandPosition(const char* rest) {
     }
 }
 
-// Why the current position cannot be searched, or null.
+// Why a position that was read cannot be searched, or null.
 const char* Unsearchable() {
-    if (!positionValid) return positionError;
     // A side to move that is in check is searched too: its first move must get out of check
     // and give check, which the solver's move generation sees to.
     if (position.board.KingSquare(position.side ^ GOTE) == 0)
@@ -429,6 +428,13 @@ void CommandGo(const char* rest) {
     }
 
     holdAnswer = !mate && (infinite || ponder);
+    // A position that did not load is not searched, and nothing is claimed about it: `nomate`
+    // would show in a GUI as a proof. `timeout` says only that no answer was found.
+    if (!positionValid) {
+        Send("info string go: nothing searched: %s", positionError);
+        Answer(mate ? "checkmate timeout" : "bestmove resign");
+        return;
+    }
     const char* why = Unsearchable();
     if (why != nullptr) {
         Send("info string %s", why);

@@ -229,14 +229,21 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
             EXPECT_TRUE(StartsWith(l, "info string ")) << l;
         }
     }
-    // The last position was refused: go answers without a search.
-    engine.Send("position sfen 4k4/9/9/9/9/9/9/9 b G 1");
-    engine.Send("go mate 1000");
-    std::vector<std::string> before;
-    EXPECT_EQ(Answer("checkmate", &before), "checkmate nomate");
-    EXPECT_TRUE(AnyContains(before, "rank 9 missing"));
-    engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
-    EXPECT_EQ(Answer("bestmove"), "bestmove resign");
+    // The last position was refused: go answers without a search and claims nothing about
+    // it, not even after a good position (a mate in one) before the bad one.
+    for (const char* refused : {"position sfen 4k4/9/9/9/9/9/9/9 b G 1",
+                                "position startpos moves 7g7f 7g7f"}) {
+        engine.Send(std::string("position sfen ") + MATE_IN_ONE);
+        engine.Send(refused);
+        engine.Send("go mate 1000");
+        std::vector<std::string> before;
+        EXPECT_EQ(Answer("checkmate", &before), "checkmate timeout") << refused;
+        EXPECT_TRUE(AnyContains(before, "info string go: nothing searched: ")) << refused;
+        EXPECT_TRUE(AnyContains(before, "rank 9 missing") || AnyContains(before, "at ply 2"))
+            << refused;
+        engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
+        EXPECT_EQ(Answer("bestmove", &before), "bestmove resign") << refused;
+    }
     engine.Send("");
     engine.Send("   ");
     EXPECT_TRUE(Ready().empty());
@@ -256,6 +263,12 @@ TEST_F(Session, NoProblemPositionsAnswerAtOnce) {
         const char* sfen;
         const char* message;
     };
+    // Before any position command there is nothing to search, and nothing is claimed.
+    engine.Send("go mate infinite");
+    std::vector<std::string> first;
+    EXPECT_EQ(Answer("checkmate", &first), "checkmate timeout");
+    EXPECT_TRUE(AnyContains(first, "go: nothing searched: no position has been given"));
+
     const Case cases[] = {
         {"9/9/9/9/9/9/9/9/4K4 b G 1", "no king"},
     };
