@@ -83,6 +83,17 @@ bool Is(Word w, const char* text) {
     return w.length == strlen(text) && memcmp(w.p, text, w.length) == 0;
 }
 
+// Option names are matched without regard to case, as GUIs and other engines do.
+bool IsName(Word w, const char* name) {
+    if (w.length != strlen(name)) return false;
+    for (size_t i = 0; i < w.length; ++i) {
+        const char a = w.p[i] >= 'A' && w.p[i] <= 'Z' ? char(w.p[i] - 'A' + 'a') : w.p[i];
+        const char b = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (a != b) return false;
+    }
+    return true;
+}
+
 // A whole word as a non-negative number of at most 12 digits, or false.
 bool WordNumber(Word w, long* value) {
     if (w.length == 0 || w.length > 12) return false;
@@ -334,27 +345,27 @@ void CommandSetOption(const char* rest) {
     }
     long number;
     bool flag;
-    if (Is(name, "USI_Hash")) {
+    if (IsName(name, "USI_Hash")) {
         if (!WordNumber(value, &number) || number < 1 || number > HASH_MAX) {
             Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
                  quotedValue.text, HASH_MAX);
             return;
         }
         options.hashMebibytes = number;
-    } else if (Is(name, "ShortestMate")) {
+    } else if (IsName(name, "ShortestMate")) {
         if (!ReadCheck(value, &flag)) {
             Send("info string ShortestMate: '%s' is not true or false", quotedValue.text);
             return;
         }
         options.shortest = flag;
-    } else if (Is(name, "MateTimeForGo")) {
+    } else if (IsName(name, "MateTimeForGo")) {
         if (!WordNumber(value, &number) || number > GO_MATE_TIME_MAX) {
             Send("info string MateTimeForGo: '%s' is not a number of ms from 0 to %ld",
                  quotedValue.text, GO_MATE_TIME_MAX);
             return;
         }
         options.goMateTime = number;
-    } else if (Is(name, "USI_Ponder")) {
+    } else if (IsName(name, "USI_Ponder")) {
         // Sent by GUIs whatever the engine offers; this engine never ponders.
         if (!ReadCheck(value, &flag))
             Send("info string USI_Ponder: '%s' is not true or false", quotedValue.text);

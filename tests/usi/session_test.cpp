@@ -183,6 +183,12 @@ TEST_F(Session, SetOptionChecksValues) {
         {"setoption name MateTimeForGo value -5", "MateTimeForGo"},
         {"setoption name USI_Ponder value false", nullptr},
         {"setoption name NoSuchOption value 1", "NoSuchOption"},
+        // Option names in any case, as GUIs may send them.
+        {"setoption name usi_hash value 32", nullptr},
+        {"setoption name USI_HASH value 0", "USI_Hash: '0'"},
+        {"setoption name shortestmate value true", nullptr},
+        {"setoption name MATETIMEFORGO value 500", nullptr},
+        {"setoption name usi_ponder value false", nullptr},
         {"setoption USI_Hash 16", "expected name"},
     };
     for (const Case& c : cases) {
