@@ -76,19 +76,12 @@ class Session : public ::testing::Test {
         engine.Send("go mate " + std::to_string(ms));
         return Answer("checkmate", before, ms + REPLY_MS);
     }
-    // Whether the solver decides anything yet: until it lands, every solve is undecided.
-    bool SolverAvailable() { return SolveMate(MATE_IN_ONE, 10000) == "checkmate G*5b"; }
 };
 
 bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
-
-#define REQUIRE_SOLVER()                                              \
-    if (!SolverAvailable())                                           \
-    GTEST_SKIP() << "solver not available: a mate in one comes back " \
-                    "undecided"
 
 }  // namespace
 
@@ -300,20 +293,11 @@ TEST_F(Session, GoInfiniteWaitsForStop) {
     for (const std::string& l : Ready()) EXPECT_FALSE(StartsWith(l, "bestmove")) << l;
 }
 
-// stop and quit are heard during a search of hours. Against a solver that decides nothing
-// yet the search ends at once; the answer must still come.
+// stop and quit are heard during a search of hours.
 TEST_F(Session, StopDuringInfiniteMateSearchAnswersWithinASecond) {
-    const bool solver = SolverAvailable();
     engine.Send(std::string("position sfen ") + ENDLESS);
     engine.Send("go mate infinite");
-    const std::vector<std::string> meanwhile = engine.ReadFor(solver ? 2500 : 300);
-    if (!solver) {
-        // Nothing to stop: the placeholder has answered already, and stop adds nothing.
-        EXPECT_TRUE(AnyContains(meanwhile, "checkmate timeout"));
-        engine.Send("stop");
-        EXPECT_TRUE(Ready().empty());
-        GTEST_SKIP() << "solver not available: the search ended before stop";
-    }
+    const std::vector<std::string> meanwhile = engine.ReadFor(2500);
     int infos = 0;
     for (const std::string& l : meanwhile) {
         EXPECT_FALSE(StartsWith(l, "checkmate")) << "the search was to last hours: " << l;
@@ -342,10 +326,9 @@ TEST_F(Session, QuitDuringSearchEndsWithinASecond) {
     EXPECT_LT(NowMs() - sent, 1000);
 }
 
-// Needs the solver: the rest decide real problems.
+// The rest decide real problems.
 
 TEST_F(Session, GoMateTimesOut) {
-    REQUIRE_SOLVER();
     engine.Send(std::string("position sfen ") + ENDLESS);
     const long sent = NowMs();
     engine.Send("go mate 500");
@@ -354,7 +337,6 @@ TEST_F(Session, GoMateTimesOut) {
 }
 
 TEST_F(Session, NoMatePositions) {
-    REQUIRE_SOLVER();
     for (const char* sfen : {
              "4k4/9/9/9/9/9/9/9/4K4 b - 1",  // no check at all
              "4k4/9/9/9/9/9/9/9/9 b P 1",    // the pawn drop is taken
@@ -385,7 +367,6 @@ TEST_F(Session, PlainGoPlaysTheMatingMove) {
 // thousand nodes (their listed lengths follow the composers' conventions, and the shortest
 // mate of a long classic may take longer than a test should).
 TEST_F(Session, CorpusProblemsReplayToMate) {
-    REQUIRE_SOLVER();
     std::vector<CorpusEntry> corpus = LoadCorpusTsv();
     std::stable_sort(corpus.begin(), corpus.end(), [](const CorpusEntry& a, const CorpusEntry& b) {
         return a.set != b.set ? a.set < b.set : a.length < b.length;
@@ -531,6 +512,6 @@ TEST_F(Session, ScriptedCommandsAreAnsweredInTurn) {
     const std::string first = Answer("checkmate");
     const std::string second = Answer("checkmate", nullptr, 3000 + REPLY_MS);
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
-    EXPECT_TRUE(first == "checkmate G*5b" || first == "checkmate timeout") << first;
-    EXPECT_TRUE(second == "checkmate nomate" || second == "checkmate timeout") << second;
+    EXPECT_EQ(first, "checkmate G*5b");
+    EXPECT_EQ(second, "checkmate nomate");
 }
