@@ -27,6 +27,24 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The engine's lines for a failure message: the last 40, one per line, long ones cut.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        text += "\n    " + lines[i].substr(0, 300);
+    return text;
+}
+
+// Whether a line holds the text; the lines searched are printed when it fails, the line found
+// when it holds (for EXPECT_FALSE).
+::testing::AssertionResult AnyContains(const std::vector<std::string>& lines,
+                                       const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            return ::testing::AssertionSuccess() << "\"" << text << "\" in: " << l;
+    return ::testing::AssertionFailure() << "no line holds \"" << text << "\":" << Joined(lines);
+}
+
 // A session past the handshake, with a small table so that isready is quick.
 class Session : public ::testing::Test {
   protected:
@@ -35,7 +53,8 @@ class Session : public ::testing::Test {
     void SetUp() override {
         engine.Send("usi");
         std::string line;
-        ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line));
+        ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line))
+            << "no usiok:" << Joined(engine.Transcript());
         engine.Send("setoption name USI_Hash value 16");
         Ready();
     }
@@ -60,14 +79,16 @@ class Session : public ::testing::Test {
         engine.Send("isready");
         std::vector<std::string> before;
         std::string line;
-        EXPECT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line, &before));
+        EXPECT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line, &before))
+            << "no readyok:" << Joined(engine.Transcript());
         return before;
     }
     // The answer to a go command (its first word given), and the lines before it.
     std::string Answer(const char* first, std::vector<std::string>* before = nullptr,
                        int timeoutMs = REPLY_MS) {
         std::string line;
-        EXPECT_TRUE(engine.ReadUntil(first, timeoutMs, &line, before)) << "no " << first;
+        EXPECT_TRUE(engine.ReadUntil(first, timeoutMs, &line, before))
+            << "no " << first << ":" << Joined(engine.Transcript());
         return line;
     }
     std::string SolveMate(const std::string& sfen, int ms = 60000,
@@ -78,11 +99,6 @@ class Session : public ::testing::Test {
     }
 };
 
-bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
 }  // namespace
 
 TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
@@ -90,7 +106,7 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
     engine.Send("usi");
     std::vector<std::string> lines;
     std::string line;
-    ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line, &lines));
+    ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line, &lines)) << Joined(engine.Transcript());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_TRUE(StartsWith(lines[0], "id name kazane-usi ")) << lines[0];
     EXPECT_TRUE(StartsWith(lines[1], "id author ")) << lines[1];
@@ -100,7 +116,7 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
         EXPECT_TRUE(StartsWith(lines[i], "option name ")) << lines[i];
     engine.Send("setoption name USI_Hash value 16");
     engine.Send("isready");
-    ASSERT_TRUE(engine.ReadLine(&line, REPLY_MS));
+    ASSERT_TRUE(engine.ReadLine(&line, REPLY_MS)) << Joined(engine.Transcript());
     EXPECT_EQ(line, "readyok");
     engine.Send("usinewgame");
     engine.Send("gameover win");
@@ -125,21 +141,21 @@ TEST(UsiStreams, NoBoardTraceOnEitherStream) {
         engine.Send("usi");
         engine.Send("setoption name USI_Hash value 16");
         engine.Send("isready");
-        ASSERT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line));
+        ASSERT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line)) << Joined(engine.Transcript());
         // The search thread generates the first moves, and has not been joined when the input
         // thread reads moves; then the input thread reads moves during a search.
         engine.Send(std::string("position sfen ") + MATE_IN_ONE);
         engine.Send("go mate 3000");
-        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line));
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line)) << Joined(engine.Transcript());
         engine.Send("position startpos moves 7g7f 3c3d");
         engine.Send(std::string("position sfen ") + ENDLESS);
         engine.Send("go mate infinite");
         engine.ReadFor(200);
         engine.Send("position startpos moves 7g7f 3c3d");
         engine.Send("stop");
-        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line));
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line)) << Joined(engine.Transcript());
         engine.Send("go btime 1000 wtime 1000 byoyomi 100");
-        EXPECT_TRUE(engine.ReadUntil("bestmove", REPLY_MS, &line));
+        EXPECT_TRUE(engine.ReadUntil("bestmove", REPLY_MS, &line)) << Joined(engine.Transcript());
         engine.Send("quit");
         EXPECT_EQ(engine.Wait(REPLY_MS), 0);
         for (const std::string& l : engine.Transcript())
@@ -230,28 +246,27 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
     }
     // The last position was refused: go answers without a search and claims nothing about
     // it, not even after a good position (a mate in one) before the bad one.
-    for (const char* refused : {"position sfen 4k4/9/9/9/9/9/9/9 b G 1",
-                                "position startpos moves 7g7f 7g7f"}) {
+    for (const Case& refused :
+         {Case{"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "sfen: board: rank 9 missing"},
+          Case{"position startpos moves 7g7f 7g7f", "position: illegal move 7g7f at ply 2"}}) {
         engine.Send(std::string("position sfen ") + MATE_IN_ONE);
-        engine.Send(refused);
+        engine.Send(refused.command);
         engine.Send("go mate 1000");
         std::vector<std::string> before;
-        EXPECT_EQ(Answer("checkmate", &before), "checkmate timeout") << refused;
-        EXPECT_TRUE(AnyContains(before, "info string go: nothing searched: ")) << refused;
-        EXPECT_TRUE(AnyContains(before, "rank 9 missing") || AnyContains(before, "at ply 2"))
-            << refused;
+        EXPECT_EQ(Answer("checkmate", &before), "checkmate timeout") << refused.command;
+        EXPECT_TRUE(AnyContains(before, "info string go: nothing searched: " + refused.message));
         engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
-        EXPECT_EQ(Answer("bestmove", &before), "bestmove resign") << refused;
+        EXPECT_EQ(Answer("bestmove", &before), "bestmove resign") << refused.command;
     }
     engine.Send("");
     engine.Send("   ");
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
 
     // The longest line read is 65536 bytes: one that long still counts, one byte more does not.
     std::string longest = "position startpos moves 7g7f";
     longest += std::string(65536 - longest.size(), ' ');
     engine.Send(longest);
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
     engine.Send(longest + "x");
     EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
 }
@@ -313,7 +328,7 @@ TEST_F(Session, StopDuringInfiniteMateSearchAnswersWithinASecond) {
     ASSERT_TRUE(engine.ReadUntil("checkmate", 1000, &answer)) << "no answer within a second";
     EXPECT_EQ(answer, "checkmate timeout");
     EXPECT_LT(NowMs() - sent, 1000);
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
 }
 
 TEST_F(Session, QuitDuringSearchEndsWithinASecond) {
