@@ -494,18 +494,21 @@ enum class LineRead { kLine, kEnd, kTooLong, kNulByte };
 // way the next line is the next command.
 LineRead ReadLine(FILE* in) {
     size_t n = 0;
-    bool any = false, nul = false;
+    bool any = false, nul = false, over = false;
     int c;
     while ((c = getc(in)) != EOF && c != '\n') {
         any = true;
         nul |= c == '\0';
-        if (n < sizeof(line) - 1) line[n++] = char(c);
+        if (n < sizeof(line) - 1)
+            line[n++] = char(c);
+        else
+            over = true;
     }
     // The end of the input, or a read error: either way no more commands come.
     if (!any && c == EOF) return LineRead::kEnd;
     while (n > 0 && line[n - 1] == '\r') --n;
     line[n] = '\0';
-    if (n > size_t(USI_LINE_MAX)) return LineRead::kTooLong;
+    if (over || n > size_t(USI_LINE_MAX)) return LineRead::kTooLong;
     return nul ? LineRead::kNulByte : LineRead::kLine;
 }
 

@@ -269,6 +269,11 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
     EXPECT_EQ(Joined(Ready()), "");
     engine.Send(longest + "x");
     EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
+    // A CR before the line end is no part of the line; one inside it is.
+    engine.Send(longest + "\r");
+    EXPECT_EQ(Joined(Ready()), "");
+    engine.Send(longest + "\rx");
+    EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
 }
 
 // Positions that are no mate problem answer at once, with a reason.
