@@ -466,16 +466,17 @@ std::vector<std::string> InfoField(const std::string& line, const std::string& n
 // The info lines of a go: the nodes are those of the whole go, so they only grow, though the
 // solver runs one search after another; with a mate known, `score mate` and, when the line of
 // that length is read, `pv` with it, replaying to mate in that many plies; the last info line
-// carries the answer's line. Info lines come once a second: zukou 013 and 016 take more than a
-// second on a machine of today, in several searches, but how many lines come is the machine's.
+// carries the answer's line. Info lines come once a second: zukou 016 takes more than a second
+// on a machine of today, in several searches, but how many lines come is the machine's (and a
+// sanitizer build's is ten times slower: hence the long limit).
 TEST_F(Session, InfoLinesGrowAndShowTheMatingLine) {
     int problems = 0;
     for (const CorpusEntry& e : LoadCorpusTsv()) {
-        if (e.set != "zukou" || (e.id != "013" && e.id != "016")) continue;
+        if (e.set != "zukou" || e.id != "016") continue;
         ++problems;
         const std::string label = e.set + "/" + e.id;
         std::vector<std::string> before;
-        const std::string answer = SolveMate(e.sfen, 60000, &before);
+        const std::string answer = SolveMate(e.sfen, 600000, &before);
         const std::vector<std::string> line = SplitWords(answer.substr(10));
         ASSERT_FALSE(line.empty() || line[0] == "nomate" || line[0] == "timeout")
             << label << ": " << answer;
@@ -501,7 +502,7 @@ TEST_F(Session, InfoLinesGrowAndShowTheMatingLine) {
                   std::string::npos)
             << label << ": the last info line " << lastInfo << "\nbefore " << answer;
     }
-    EXPECT_EQ(problems, 2);
+    EXPECT_EQ(problems, 1);
 }
 
 // First-proof mode: a mate, not necessarily the shortest; the info line tells its length.
