@@ -1,5 +1,6 @@
 // Legal move generation. Legality comes from the attack words and pins alone: nothing here
 // makes a move or copies the board.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,8 +9,10 @@
 
 namespace {
 
-// The position of the first generator call is printed once per process.
-bool traceDone = false;
+// The position of the first generator call is printed once per process. Threads may generate
+// moves at once (kazane-usi reads moves while it searches): the flag is atomic, and only the
+// thread that sets it prints. A relaxed load costs what a plain one does.
+std::atomic<bool> traceDone{false};
 
 constexpr uint32_t PIECE_SHIFT = 17;
 constexpr uint32_t CAPTURE_SHIFT = 22;
@@ -349,8 +352,8 @@ Te* AllMoves(const Board& b, Te* p) {
         uint32_t check = b.Kiki(side ^ GOTE)[king] & KIKI_ATTACK_MASK;
         if (check) return Evasions<side>(b, p, check);
     }
-    if (!traceDone) {
-        traceDone = true;
+    if (!traceDone.load(std::memory_order_relaxed) &&
+        !traceDone.exchange(true, std::memory_order_relaxed)) {
         Print("knpos[1]=0x%X, kind=0x%X\n", b.knpos[1], b.knkind[1]);
         Print("knpos[2]=0x%X, kind=0x%X\n", b.knpos[2], b.knkind[2]);
     }
@@ -410,6 +413,10 @@ Te* AllMoves(const Board& b, Te* p) {
 }
 
 }  // namespace
+
+void SkipMoveGenTrace() {
+    traceDone.store(true, std::memory_order_relaxed);
+}
 
 int Board::GenMoves(int side, Te* moves) const {
     Te* end = side == SENTE ? AllMoves<SENTE>(*this, moves) : AllMoves<GOTE>(*this, moves);

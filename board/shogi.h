@@ -384,6 +384,12 @@ class Board {
 };
 static_assert(std::is_trivially_copyable<Board>::value, "boards are copied by assignment");
 
+// The first GenMoves of the process for a side not in check prints the first two entries of the
+// piece list (knpos) on the console, once, from whichever thread gets there first. A program
+// whose console is no place for it (kazane-usi: standard output is the protocol) calls this
+// before it generates any move, and the line never comes.
+void SkipMoveGenTrace();
+
 // Whether `side` has a pawn on `file` (1-9), so that a pawn drop there would be a second one.
 // The file's nine cells lie side by side: ranks 1-8 are compared as one word, without a loop
 // whose end is hard to predict.

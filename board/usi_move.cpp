@@ -122,8 +122,11 @@ bool TeToUsi(Te te, char* out, size_t size) {
 }
 
 bool UsiToTe(const Board& board, int side, const char* text, Te* te) {
+    return UsiToTe(board, side, text, strnlen(text, USI_MOVE_SIZE), te);
+}
+
+bool UsiToTe(const Board& board, int side, const char* text, size_t n, Te* te) {
     if (side != SENTE && side != GOTE) return false;
-    size_t n = strnlen(text, USI_MOVE_SIZE);
     int from = 0, to = 0, dropKind = 0, promote = 0;
     if (n == 4 && text[1] == '*') {
         dropKind = DropKind(text[0]);

@@ -23,6 +23,8 @@ bool TeToUsi(Te te, char* out, size_t size);
 // move or no legal move of the position matches it, promotion flag and drop kind included.
 // Calls GenMoves, with its one-time trace line on the console.
 bool UsiToTe(const Board& board, int side, const char* text, Te* te);
+// The same for the `length` bytes at text, a word of a longer line.
+bool UsiToTe(const Board& board, int side, const char* text, size_t length, Te* te);
 
 // Writes the SFEN of the position with `side` to move and move number 1, e.g.
 // "8k/8G/9/9/9/9/9/9/9 b 2R 1": ranks 1 to 9, files 9 to 1 within a rank, sente upper case,

@@ -9,8 +9,9 @@ mkdir -p "$out/usi_corpus"
 clang++ -std=c++17 -g -O1 -fno-exceptions -fno-rtti -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Wall -Wextra -I"$root" \
-    "$root/fuzz/usi_position_fuzz.cpp" "$root/usi/position.cpp" "$root"/board/*.cpp \
-    "$root/driver/output.cpp" \
+    "$root/fuzz/usi_position_fuzz.cpp" "$root/usi/position.cpp" "$root/problem/sfen.cpp" \
+    "$root"/board/*.cpp \
+    "$root/driver/output.cpp" "$root/driver/platform.cpp" \
     -o "$out/usi_position_fuzz"
 echo "built $out/usi_position_fuzz"
 if [ "${1:-}" = run ]; then

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/usi_move.h"
 #include "usi/position.h"
 
 namespace {
@@ -37,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Te moves[MAX_MOVES];
     const int count = position.board.GenMoves(position.side, moves);
     for (int i = 0; i < count; ++i) {
-        char move[USI_MOVE_TEXT_MAX];
-        TeToUsiText(moves[i], move);
+        char move[USI_MOVE_SIZE];
+        Check(TeToUsi(moves[i], move, sizeof(move)));
         Te back;
-        Check(UsiTextToTe(position.board, position.side, move, strlen(move), &back));
+        Check(UsiToTe(position.board, position.side, move, strlen(move), &back));
         Check(back.Id() == moves[i].Id());
     }
     return 0;

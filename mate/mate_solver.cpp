@@ -35,15 +35,26 @@ struct Solve {
     uint64_t nodes;
     uint64_t stuckChildren;
     int widenings;
+    const MateOutcome* out = nullptr;  // for the progress reports: the line read so far
 };
+
+// One search's progress report, passed on as the solve's: the nodes of the searches before it
+// added, and the line read so far.
+void SolveProgress(const MateProgress& search, void* context) {
+    const Solve& v = *static_cast<const Solve*>(context);
+    MateProgress p = search;
+    p.nodes += v.nodes;
+    if (v.out != nullptr) p.line = v.out->line, p.lineLength = v.out->length;
+    v.progress(p, v.context);
+}
 
 // A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0. `nodes`
 // caps this search below the solve's own limit (0: no cap of its own).
 int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint64_t nodes = 0) {
     MateLimits limits = *v.limits;
     if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
-    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, limits, v.progress, v.context,
-                  v.startClock, root);
+    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, limits,
+                  v.progress != nullptr ? SolveProgress : nullptr, &v, v.startClock, root);
     v.nodes += root->nodes;
     v.stuckChildren += root->stuckChildren;
     v.widenings += root->widenings;
@@ -220,6 +231,7 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     MateSearchNewSolve();
     MateSearchKnownLength(0);
     Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0, 0, 0};
+    v.out = out;
     MateSearchRoot root;
     const int result = Search(v, true, MATE_UNBOUNDED, &root);
     out->nodes = out->firstProofNodes = v.nodes;

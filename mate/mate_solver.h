@@ -32,10 +32,15 @@ struct MateLimits {
 
 // Handed to the progress callback about once a second, from the searching thread.
 struct MateProgress {
-    uint64_t nodes;
+    uint64_t nodes;        // SolveMate's callback: of the whole solve, so they only grow
     long elapsedMs;
     int hashfullPermille;  // table use, 0..1000
     int mateLength;        // plies of the best mate known so far, 0 while none
+    // SolveMate's callback: the mating line read so far (lineLength plies, 0 while none). It
+    // need not have mateLength plies: a shorter mate's line is read at the end. Valid during
+    // the call only.
+    const Te* line = nullptr;
+    int lineLength = 0;
 };
 using MateProgressFn = void (*)(const MateProgress& progress, void* context);
 

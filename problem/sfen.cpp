@@ -5,6 +5,9 @@
 
 namespace {
 
+constexpr int PAWN = 1;
+constexpr int LANCE = 2;
+constexpr int KNIGHT = 3;
 constexpr int KING = 8;
 constexpr int PROMOTED = 8;
 constexpr int GOTE_COLOUR = 16;
@@ -14,6 +17,8 @@ constexpr int MAX_HAND_COUNT = 18;  // the most of one kind any hand can hold (p
 constexpr int KIND_LIMIT[9] = {0, 18, 4, 4, 4, 4, 2, 2, 2};
 const char* const KIND_NAME[9] = {"",      "pawns",   "lances", "knights", "silvers",
                                   "golds", "bishops", "rooks",  "kings"};
+const char* const PIECE_NAME[4] = {"", "pawn", "lance", "knight"};
+const char* const COLOUR_NAME[2] = {"sente", "gote"};
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -117,6 +122,29 @@ int ReadHands(const char** text, int hands[24], int totals[9], char reason[SFEN_
     return 0;
 }
 
+// Ranks counted from the colour's own far edge: 1 is its last rank.
+int FarRank(int rank, bool gote) {
+    return gote ? 10 - rank : rank;
+}
+
+// The limits of kinds and kings, once the fields are read.
+int CheckCounts(const unsigned char cells[81], const int totals[9],
+                char reason[SFEN_REASON_SIZE]) {
+    for (int kind = 1; kind <= KING; ++kind)
+        if (totals[kind] > KIND_LIMIT[kind]) {
+            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", KIND_LIMIT[kind],
+                     KIND_NAME[kind]);
+            return -1;
+        }
+    int kings[2] = {};
+    for (int i = 0; i < 81; ++i)
+        if ((cells[i] & ~GOTE_COLOUR) == KING && ++kings[cells[i] >> 4] > 1) {
+            snprintf(reason, SFEN_REASON_SIZE, "two %s kings", COLOUR_NAME[cells[i] >> 4]);
+            return -1;
+        }
+    return 0;
+}
+
 }  // namespace
 
 bool IsSfenBlankLine(const char* text) {
@@ -124,16 +152,37 @@ bool IsSfenBlankLine(const char* text) {
     return *p == 0 || *p == '#';
 }
 
-int ReadSfen(const char* text, unsigned char cells[81], int hands[24],
-             char reason[SFEN_REASON_SIZE]) {
+bool CheckSfenRules(const unsigned char cells[81], char reason[SFEN_REASON_SIZE]) {
+    for (int file = 1; file <= 9; ++file) {
+        bool pawn[2] = {};
+        for (int rank = 1; rank <= 9; ++rank) {
+            const int code = cells[(rank - 1) * 9 + (9 - file)];
+            const int kind = code & ~GOTE_COLOUR, colour = code >> 4;
+            if (kind != PAWN && kind != LANCE && kind != KNIGHT) continue;
+            const int far = FarRank(rank, colour != 0);
+            if (far == 1 || (kind == KNIGHT && far == 2)) {
+                snprintf(reason, SFEN_REASON_SIZE, "the %s %s on %d%c can never move",
+                         COLOUR_NAME[colour], PIECE_NAME[kind], file, 'a' + rank - 1);
+                return false;
+            }
+            if (kind == PAWN && pawn[colour]) {
+                snprintf(reason, SFEN_REASON_SIZE, "two unpromoted %s pawns on file %d",
+                         COLOUR_NAME[colour], file);
+                return false;
+            }
+            if (kind == PAWN) pawn[colour] = true;
+        }
+    }
+    return true;
+}
+
+int ReadSfenFields(const char* text, unsigned char cells[81], int hands[24], const char** end,
+                   char reason[SFEN_REASON_SIZE]) {
     memset(cells, 0, 81);
     memset(hands, 0, 24 * sizeof(int));
     reason[0] = 0;
     int totals[9] = {};
     const char* p = SkipBlanks(text);
-    TakeWord(&p, "position");
-    TakeWord(&p, "sfen");
-
     if (ReadBoard(&p, cells, totals, reason) < 0) return -1;
     p = SkipBlanks(p);
     if ((*p != 'b' && *p != 'w') || (p[1] != 0 && !IsBlank(p[1])))
@@ -141,24 +190,30 @@ int ReadSfen(const char* text, unsigned char cells[81], int hands[24],
     const int side = *p == 'w' ? GOTE_COLOUR : 0;
     p = SkipBlanks(p + 1);
     if (ReadHands(&p, hands, totals, reason) < 0) return -1;
+    if (CheckCounts(cells, totals, reason) < 0) return -1;
+    *end = p;
+    return side;
+}
+
+int ReadSfenPosition(const char* text, unsigned char cells[81], int hands[24], const char** end,
+                     char reason[SFEN_REASON_SIZE]) {
+    const int side = ReadSfenFields(text, cells, hands, end, reason);
+    if (side < 0 || !CheckSfenRules(cells, reason)) return -1;
+    return side;
+}
+
+int ReadSfen(const char* text, unsigned char cells[81], int hands[24],
+             char reason[SFEN_REASON_SIZE]) {
+    const char* p = SkipBlanks(text);
+    TakeWord(&p, "position");
+    TakeWord(&p, "sfen");
+    const int side = ReadSfenPosition(p, cells, hands, &p, reason);
+    if (side < 0) return -1;
     p = SkipBlanks(p);
     if (*p >= '0' && *p <= '9') {
         while (*p >= '0' && *p <= '9') ++p;
         p = SkipBlanks(p);
     }
     if (*p != 0) return Fail(reason, "text after the position");
-
-    for (int kind = 1; kind <= KING; ++kind)
-        if (totals[kind] > KIND_LIMIT[kind]) {
-            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", KIND_LIMIT[kind],
-                     KIND_NAME[kind]);
-            return -1;
-        }
-    int senteKings = 0, goteKings = 0;
-    for (int i = 0; i < 81; ++i) {
-        senteKings += cells[i] == KING;
-        goteKings += cells[i] == KING + GOTE_COLOUR;
-    }
-    if (senteKings > 1 || goteKings > 1) return Fail(reason, "two kings of one colour");
     return side;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "board/usi_move.h"
 #include "driver/platform.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
@@ -82,6 +83,17 @@ bool Is(Word w, const char* text) {
     return w.length == strlen(text) && memcmp(w.p, text, w.length) == 0;
 }
 
+// Option names are matched without regard to case, as GUIs and other engines do.
+bool IsName(Word w, const char* name) {
+    if (w.length != strlen(name)) return false;
+    for (size_t i = 0; i < w.length; ++i) {
+        const char a = w.p[i] >= 'A' && w.p[i] <= 'Z' ? char(w.p[i] - 'A' + 'a') : w.p[i];
+        const char b = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (a != b) return false;
+    }
+    return true;
+}
+
 // A whole word as a non-negative number of at most 12 digits, or false.
 bool WordNumber(Word w, long* value) {
     if (w.length == 0 || w.length > 12) return false;
@@ -109,12 +121,13 @@ long tableAsked = 0;        // the USI_Hash it was made for
 
 UsiPosition position;
 bool positionValid = false;
-char positionError[USI_ERROR_MAX] = "no position given yet";
+char positionError[USI_ERROR_MAX] = "no position has been given";
 
 // One search at a time. The job and its outcome belong to the search thread while `running`.
 enum class SearchKind { kMate, kGame };
 struct SearchJob {
-    Board board;
+    Board board;  // the solver's: moved about during the search
+    Board start;  // the same position, left alone, for checking lines
     int side;
     SearchKind kind;
     MateLimits limits;
@@ -125,6 +138,9 @@ MateOutcome outcome;
 std::atomic<bool> stopFlag{false};
 std::atomic<bool> running{false};
 std::thread searcher;
+
+// The command line being read: USI_LINE_MAX bytes, one more to tell a longer line, and the NUL.
+char line[USI_LINE_MAX + 2];
 
 // `go infinite` and `go ponder` must not answer before `stop` (or `ponderhit`): the answer
 // waits here. Written by the search thread before it ends, read after it is joined.
@@ -141,42 +157,73 @@ void Answer(const char* text) {
     }
 }
 
-void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength) {
-    const unsigned long long nps =
-        elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
-    if (mateLength > 0)
-        Send("info time %ld nodes %llu nps %llu hashfull %d score mate %d", elapsedMs,
-             (unsigned long long)nodes, nps, hashfull, mateLength);
-    else
-        Send("info time %ld nodes %llu nps %llu hashfull %d", elapsedMs, (unsigned long long)nodes,
-             nps, hashfull);
+const char* Plies(int plies) {
+    return plies == 1 ? "ply" : "plies";
 }
 
-// `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
-void SendLine(const Te* line, int length) {
-    static char text[16 + MATE_LINE_MAX * USI_MOVE_TEXT_MAX];
-    size_t n = 0;
-    memcpy(text, "checkmate", 9);
-    n += 9;
+// Appends the line's moves in USI text to text[*n], each after a blank: at most MATE_LINE_MAX,
+// USI_MOVE_SIZE bytes each with its blank.
+void AppendMoves(char* text, size_t* n, const Te* line, int length) {
     for (int i = 0; i < length && i < MATE_LINE_MAX; ++i) {
-        char move[USI_MOVE_TEXT_MAX];
-        TeToUsiText(line[i], move);
+        char move[USI_MOVE_SIZE];
+        if (!TeToUsi(line[i], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         const size_t size = strlen(move);
-        text[n++] = ' ';
-        memcpy(text + n, move, size);
-        n += size;
+        text[(*n)++] = ' ';
+        memcpy(text + *n, move, size);
+        *n += size;
     }
-    text[n] = '\0';
+    text[*n] = '\0';
+}
+
+// Room for the words of an info line before its moves (at most 126 bytes: five numbers of up
+// to 20 digits and their names), and for a line with its moves.
+constexpr size_t INFO_HEAD_MAX = 160;
+constexpr size_t LINE_TEXT_MAX = INFO_HEAD_MAX + MATE_LINE_MAX * USI_MOVE_SIZE + 1;
+
+// Search thread: an info line, with `score mate` once a mate is known and `pv` with its line
+// when that is given (pvLength > 0), as GUIs show them.
+void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength, const Te* pv,
+              int pvLength) {
+    static char text[LINE_TEXT_MAX];
+    const unsigned long long nps =
+        elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
+    char head[INFO_HEAD_MAX];
+    if (mateLength > 0)
+        snprintf(head, sizeof(head), "info time %ld nodes %llu nps %llu hashfull %d score mate %d",
+                 elapsedMs, (unsigned long long)nodes, nps, hashfull, mateLength);
+    else
+        snprintf(head, sizeof(head), "info time %ld nodes %llu nps %llu hashfull %d", elapsedMs,
+                 (unsigned long long)nodes, nps, hashfull);
+    size_t n = strlen(head);
+    memcpy(text, head, n);
+    if (pvLength > 0) {
+        memcpy(text + n, " pv", 3);
+        n += 3;
+    }
+    AppendMoves(text, &n, pv, pvLength);
     Send("%s", text);
 }
 
-// Search thread: the solver's report, about once a second.
+// Search thread: `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
+void SendLine(const Te* line, int length) {
+    static char text[LINE_TEXT_MAX];
+    size_t n = 9;
+    memcpy(text, "checkmate", n);
+    AppendMoves(text, &n, line, length);
+    Send("%s", text);
+}
+
+// Search thread: the solver's report, about once a second. The line read so far goes with it
+// when it is the known mate's and holds: a GUI shows it as the engine's best line.
 void OnProgress(const MateProgress& progress, void*) {
-    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength);
+    const bool pv = progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
+                    CheckMatingLine(job.start, job.side, progress.line, progress.lineLength) == 0;
+    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength,
+             progress.line, pv ? progress.lineLength : 0);
     if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
         job.lastMateLength = progress.mateLength;
-        Send("info string mate in %d plies found%s", progress.mateLength,
-             job.limits.shortest ? ", searching for a shorter one" : "");
+        Send("info string mate in %d %s found%s", progress.mateLength, Plies(progress.mateLength),
+             job.limits.shortest && progress.mateLength > 1 ? ", searching for a shorter one" : "");
     }
 }
 
@@ -184,19 +231,23 @@ void OnProgress(const MateProgress& progress, void*) {
 void SearchMain() {
     SolveMate(job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
     bool mate = outcome.result == TSUMI && outcome.length > 0;
+    const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
     // A GUI shows the line as it comes: one that does not hold is never sent.
     if (mate) {
-        const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
-        const int fails = CheckMatingLine(job.board, job.side, outcome.line, length);
+        const int fails = CheckMatingLine(job.start, job.side, outcome.line, length);
         if (fails != 0) {
             Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
                  length);
             mate = false;
         }
     }
-    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? outcome.length : 0);
-    if (mate)
-        Send("info string mate in %d plies%s", outcome.length,
+    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? length : 0,
+             outcome.line, mate ? length : 0);
+    // Nothing is said of shorter mates where none can exist.
+    if (mate && length == 1)
+        Send("info string mate in 1 ply");
+    else if (mate)
+        Send("info string mate in %d plies%s", length,
              outcome.provenShortest ? ", the shortest" : ", no shorter one proven absent");
     else if (outcome.result == FUTSUMI)
         Send("info string no mate");
@@ -206,12 +257,12 @@ void SearchMain() {
     if (job.kind == SearchKind::kMate) {
         // A mate search never holds its answer.
         if (mate)
-            SendLine(outcome.line, outcome.length);
+            SendLine(outcome.line, length);
         else
             Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
     } else if (mate) {
-        char move[USI_MOVE_TEXT_MAX];
-        TeToUsiText(outcome.line[0], move);
+        char move[USI_MOVE_SIZE];
+        if (!TeToUsi(outcome.line[0], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         char text[32];
         snprintf(text, sizeof(text), "bestmove %s", move);
         Answer(text);
@@ -294,27 +345,27 @@ void CommandSetOption(const char* rest) {
     }
     long number;
     bool flag;
-    if (Is(name, "USI_Hash")) {
+    if (IsName(name, "USI_Hash")) {
         if (!WordNumber(value, &number) || number < 1 || number > HASH_MAX) {
             Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
                  quotedValue.text, HASH_MAX);
             return;
         }
         options.hashMebibytes = number;
-    } else if (Is(name, "ShortestMate")) {
+    } else if (IsName(name, "ShortestMate")) {
         if (!ReadCheck(value, &flag)) {
             Send("info string ShortestMate: '%s' is not true or false", quotedValue.text);
             return;
         }
         options.shortest = flag;
-    } else if (Is(name, "MateTimeForGo")) {
+    } else if (IsName(name, "MateTimeForGo")) {
         if (!WordNumber(value, &number) || number > GO_MATE_TIME_MAX) {
             Send("info string MateTimeForGo: '%s' is not a number of ms from 0 to %ld",
                  quotedValue.text, GO_MATE_TIME_MAX);
             return;
         }
         options.goMateTime = number;
-    } else if (Is(name, "USI_Ponder")) {
+    } else if (IsName(name, "USI_Ponder")) {
         // Sent by GUIs whatever the engine offers; this engine never ponders.
         if (!ReadCheck(value, &flag))
             Send("info string USI_Ponder: '%s' is not true or false", quotedValue.text);
@@ -332,13 +383,12 @@ void CommandPosition(const char* rest) {
     }
 }
 
-// Why the current position cannot be searched, or null.
+// Why a position that was read cannot be searched, or null.
 const char* Unsearchable() {
-    if (!positionValid) return positionError;
+    // A side to move that is in check is searched too: its first move must get out of check
+    // and give check, which the solver's move generation sees to.
     if (position.board.KingSquare(position.side ^ GOTE) == 0)
         return "the side not to move has no king to mate";
-    if (position.board.InCheck(position.side))
-        return "the side to move is in check: no mate by checks is searched";
     return nullptr;
 }
 
@@ -389,6 +439,13 @@ void CommandGo(const char* rest) {
     }
 
     holdAnswer = !mate && (infinite || ponder);
+    // A position that did not load is not searched, and nothing is claimed about it: `nomate`
+    // would show in a GUI as a proof. `timeout` says only that no answer was found.
+    if (!positionValid) {
+        Send("info string go: nothing searched: %s", positionError);
+        Answer(mate ? "checkmate timeout" : "bestmove resign");
+        return;
+    }
     const char* why = Unsearchable();
     if (why != nullptr) {
         Send("info string %s", why);
@@ -412,6 +469,7 @@ void CommandGo(const char* rest) {
     }
 
     job.board = position.board;
+    job.start = position.board;
     job.side = position.side;
     job.kind = mate ? SearchKind::kMate : SearchKind::kGame;
     job.lastMateLength = 0;
@@ -429,35 +487,46 @@ void CommandGo(const char* rest) {
     searcher = std::thread(SearchMain);
 }
 
-// Reads one line into buffer; false at the end of the input. A line too long for the buffer is
-// read to its end and given back empty, with *tooLong set.
-bool ReadLine(FILE* in, char* buffer, int size, bool* tooLong) {
-    *tooLong = false;
-    if (fgets(buffer, size, in) == nullptr) return false;
-    size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] != '\n' && !feof(in)) {
-        int c;
-        while ((c = fgetc(in)) != EOF && c != '\n') {
-        }
-        *tooLong = true;
-        buffer[0] = '\0';
-        return true;
-    }
-    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) buffer[--n] = '\0';
-    return true;
-}
+enum class LineRead { kLine, kEnd, kTooLong, kNulByte };
 
-char line[USI_LINE_MAX + 2];  // the line, its newline and the NUL
+// Reads one line, its line end cut, into line[]. A line too long for it, or one holding a NUL
+// byte (which would end the text early), is read to its end and given back as such: either
+// way the next line is the next command.
+LineRead ReadLine(FILE* in) {
+    size_t n = 0;
+    bool any = false, nul = false, over = false;
+    int c;
+    while ((c = getc(in)) != EOF && c != '\n') {
+        any = true;
+        nul |= c == '\0';
+        if (n < sizeof(line) - 1)
+            line[n++] = char(c);
+        else
+            over = true;
+    }
+    // The end of the input, or a read error: either way no more commands come.
+    if (!any && c == EOF) return LineRead::kEnd;
+    while (n > 0 && line[n - 1] == '\r') --n;
+    line[n] = '\0';
+    if (over || n > size_t(USI_LINE_MAX)) return LineRead::kTooLong;
+    return nul ? LineRead::kNulByte : LineRead::kLine;
+}
 
 }  // namespace
 
 int UsiMain(FILE* in, FILE* out) {
     output = out;
+    // The board core's one-time trace is console text for the batch: no place on either
+    // stream of a GUI's engine.
+    SkipMoveGenTrace();
     FillPieceKey();
-    bool tooLong;
-    while (ReadLine(in, line, int(sizeof(line)), &tooLong)) {
-        if (tooLong) {
+    for (LineRead read; (read = ReadLine(in)) != LineRead::kEnd;) {
+        if (read == LineRead::kTooLong) {
             Send("info string a line longer than %d bytes is ignored", USI_LINE_MAX);
+            continue;
+        }
+        if (read == LineRead::kNulByte) {
+            Send("info string a line holding a NUL byte is ignored");
             continue;
         }
         const char* rest = line;

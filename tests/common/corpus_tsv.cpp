@@ -12,9 +12,9 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
-std::vector<CorpusEntry> LoadCorpusTsv() {
+std::vector<CorpusEntry> LoadCorpusTsv(const std::string& file) {
     std::vector<CorpusEntry> entries;
-    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/problems.tsv");
+    std::ifstream tsv(std::string(KAZANE_TEST_DATA) + "/corpus/" + file);
     std::string row;
     while (std::getline(tsv, row)) {
         std::istringstream fields(row);

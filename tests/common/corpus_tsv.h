@@ -14,8 +14,8 @@ struct CorpusEntry {
     std::string solution;           // the same as written, one line
 };
 
-// Every line of tests/data/corpus/problems.tsv.
-std::vector<CorpusEntry> LoadCorpusTsv();
+// Every line of tests/data/corpus/problems.tsv, or of another file of that folder in its form.
+std::vector<CorpusEntry> LoadCorpusTsv(const std::string& file = "problems.tsv");
 // The entries of the given sets whose listed mates take at most maxLength plies.
 std::vector<CorpusEntry> CorpusEntriesOf(const std::vector<std::string>& sets, int maxLength);
 // The sets whose solutions a program made: their listed lengths are the shortest.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,6 +38,50 @@ void Drain(int master, std::string* bytes) {
     char buffer[4096];
     for (ssize_t n; (n = read(master, buffer, sizeof(buffer))) > 0;)
         bytes->append(buffer, size_t(n));
+}
+
+// The start and the end of a long output, for a failure message.
+std::string Excerpt(const std::string& bytes) {
+    constexpr size_t kEnds = 1500;
+    if (bytes.size() <= 2 * kEnds) return bytes;
+    return bytes.substr(0, kEnds) + "\n[... " + std::to_string(bytes.size() - 2 * kEnds) +
+           " bytes ...]\n" + bytes.substr(bytes.size() - kEnds);
+}
+
+// Every run of a test, printed when the test fails: the command, its status and its output,
+// which is what the test's checks compared, whichever check it was.
+class RunReport : public ::testing::EmptyTestEventListener {
+  public:
+    void Add(const std::string& run) { runs_.push_back(run); }
+
+  private:
+    void OnTestStart(const ::testing::TestInfo&) override { runs_.clear(); }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (test.result() == nullptr || !test.result()->Failed()) return;
+        for (const std::string& run : runs_) printf("%s", run.c_str());
+        fflush(stdout);
+    }
+    std::vector<std::string> runs_;
+};
+
+RunReport* Report() {
+    static RunReport* report = [] {
+        RunReport* r = new RunReport;  // the listener list owns it
+        ::testing::UnitTest::GetInstance()->listeners().Append(r);
+        return r;
+    }();
+    return report;
+}
+const bool kReportRegistered = Report() != nullptr;
+
+void RecordRun(const std::string& program, const std::vector<std::string>& args,
+               const std::string& directory, const ProgramResult& result) {
+    std::string run = "[ run      ] " + program;
+    for (const std::string& a : args) run += " '" + a + "'";
+    run += "\n  in " + directory + ", status " + std::to_string(result.status) + "\n";
+    run += "  --- standard output:\n" + Excerpt(result.out) + "\n";
+    run += "  --- standard error:\n" + Excerpt(result.err) + "\n";
+    Report()->Add(run);
 }
 
 }  // namespace
@@ -117,6 +162,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     fclose(out);
     fclose(err);
+    RecordRun(program, args, directory, result);
     return result;
 }
 

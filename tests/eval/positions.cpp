@@ -12,7 +12,8 @@
 Diagram FromSfen(const char* sfen) {
     Diagram d{sfen, {}, {}};
     int side = 0;
-    if (!SfenToDiagram(sfen, d.cells, d.hands, &side)) {
+    // Any diagram: the death tests set up positions no game reaches.
+    if (!SfenToAnyDiagram(sfen, d.cells, d.hands, &side)) {
         ADD_FAILURE() << "bad SFEN " << sfen;
         d = Diagram{sfen, {}, {}};
     }

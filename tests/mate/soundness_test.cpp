@@ -1,6 +1,7 @@
 // Soundness of the mate solvers against the exhaustive reference: positions it proved to
 // have no mate must never be called mate, and positions it proved mate must never be called
-// no mate. Budgets are small, so an undecided answer is allowed; a wrong one never is.
+// no mate. Budgets are small, so an undecided answer is allowed; a wrong one never is. Each
+// solver must still decide most of them: one that decides nothing is never wrong either.
 // The data: tests/data/nonmate (written by NonmateData.DISABLED_Regenerate).
 #include <gtest/gtest.h>
 
@@ -57,16 +58,26 @@ int SolveHard(Position& p, Te* answer) {
     return hardOutcome.result;
 }
 
-// Every solver under test; another one is one more function and one more row.
+// Every solver under test; another one is one more function and one more row. The shares it
+// must decide within its budget are what it decides today less about a tenth (df-pn disproves
+// 148 of the 166 non-mates, ID 51, -D6 all; each proves all 300 mates), so that a change that
+// costs a solver more than that is seen.
 struct Solver {
     const char* name;
     int (*solve)(Position&, Te* answer);
+    int minDisprovedPercent;  // of the non-mates
+    int minProvedPercent;     // of the mates
 };
 const Solver kSolvers[] = {
-    {"df-pn", SolveDfpn},
-    {"ID", SolveId},
-    {"-D6", SolveHard},
+    {"df-pn", SolveDfpn, 80, 90},
+    {"ID", SolveId, 27, 90},
+    {"-D6", SolveHard, 90, 90},
 };
+
+// At least `percent` of `total`, rounded up.
+size_t Share(int percent, size_t total) {
+    return (size_t(percent) * total + 99) / 100;
+}
 
 struct Row {
     std::string source, change, sfen;
@@ -124,6 +135,8 @@ TEST(Soundness, NoMateIsNeverCalledMate) {
         }
         printf("[ sound    ] %s: %d of %zu non-mates disproved, none called mate\n", solver.name,
                disproved, rows.size());
+        EXPECT_GE(size_t(disproved), Share(solver.minDisprovedPercent, rows.size()))
+            << solver.name << " disproves too few of the non-mates";
     }
 }
 
@@ -150,6 +163,8 @@ TEST(Soundness, MateIsNeverCalledNoMate) {
         }
         printf("[ sound    ] %s: %d of %zu mates proved, none called no mate\n", solver.name,
                proved, rows.size());
+        EXPECT_GE(size_t(proved), Share(solver.minProvedPercent, rows.size()))
+            << solver.name << " proves too few of the mates";
     }
 }
 

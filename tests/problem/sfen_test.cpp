@@ -107,7 +107,15 @@ TEST(SfenReader, BadLinesAreRefusedWithAReason) {
         {"8k/8+P/9/9/9/9/9/9/9 b 18P 1", "more than 18 pawns"},
         {"8k/8+B/9/9/9/9/9/9/9 b Bb 1", "more than 2 bishops"},
         {"8k/8K/9/9/9/9/9/9/8K b G 1", "more than 2 kings"},
-        {"8k/8G/9/9/9/9/9/9/8k b G 1", "two kings of one colour"},
+        {"8k/8G/9/9/9/9/9/9/8k b G 1", "two gote kings"},
+        {"9/8G/9/9/9/9/9/9/K3K4 b G 1", "two sente kings"},
+        // Positions no game reaches: a piece that can never move, two pawns on a file.
+        {"P7k/9/9/9/9/9/9/9/9 b G 1", "the sente pawn on 9a can never move"},
+        {"8k/9/9/9/9/9/9/9/8l b G 1", "the gote lance on 1i can never move"},
+        {"8k/N8/9/9/9/9/9/9/9 b G 1", "the sente knight on 9b can never move"},
+        {"8k/9/9/9/9/9/9/3n5/9 b G 1", "the gote knight on 6h can never move"},
+        {"8k/9/9/9/9/4P4/9/4P4/9 b G 1", "two unpromoted sente pawns on file 5"},
+        {"8k/p8/9/9/p8/9/9/9/9 b G 1", "two unpromoted gote pawns on file 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -127,6 +135,19 @@ TEST(SfenReader, AcceptsTheLimitsThemselvesAndGoteToMove) {
     EXPECT_EQ(limits.cells[17], 1 + 8);  // sente tokin on 1二
     EXPECT_EQ(limits.cells[72], 8);      // sente king on 9九
     EXPECT_EQ(ReadText("\t8k/8G/9/9/9/9/9/9/9\tb\t-\t").side, 0);
+}
+
+// What the rules of reachable positions leave alone.
+TEST(SfenReader, AcceptsWhatAGameCanReach) {
+    for (const char* text : {
+             "+P+L+N5k/9/9/9/9/9/9/9/+p+l+n6 b G 1",  // promoted pieces on the last ranks
+             "8k/L8/N8/9/9/9/n8/l8/9 b G 1",          // one step short of them
+             "8k/P8/9/9/9/9/9/p8/9 b G 1",            // pawns of both colours on one file
+             "8k/+P8/9/9/P8/9/9/9/9 b G 1",           // a tokin beside a pawn
+         }) {
+        const Read got = ReadText(text);
+        EXPECT_EQ(got.side, 0) << text << ": " << got.reason;
+    }
 }
 
 TEST(SfenReader, BlankAndCommentLines) {

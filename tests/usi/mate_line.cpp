@@ -1,11 +1,16 @@
 #include "mate_line.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "board/shogi.h"
+#include "board/usi_move.h"
 #include "sfen.h"
-#include "usi/position.h"
 
 bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, std::string* why,
                bool dropsLeft) {
@@ -20,7 +25,7 @@ bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, s
     const int attacker = side;
     for (size_t i = 0; i < moves.size(); ++i) {
         Te te;
-        if (!UsiTextToTe(board, side, moves[i].c_str(), moves[i].size(), &te)) {
+        if (!UsiToTe(board, side, moves[i].c_str(), &te)) {
             *why = "ply " + std::to_string(i + 1) + " " + moves[i] + " is not legal";
             return false;
         }
@@ -44,4 +49,49 @@ bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, s
         }
     }
     return true;
+}
+
+std::vector<std::string> ShogiopsVerdicts(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& lines,
+    std::string* missing) {
+    char path[] = "/tmp/kazane-usi-lines-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        *missing = "no temporary file";
+        return {};
+    }
+    close(fd);
+    {
+        std::ofstream out(path);
+        for (const auto& line : lines) {
+            out << line.first << '\t';
+            for (size_t i = 0; i < line.second.size(); ++i) out << (i ? " " : "") << line.second[i];
+            out << '\n';
+        }
+    }
+    const std::string command = std::string("cd '") + KAZANE_TEST_TOOLS +
+                                "' && node usi_line_check.mjs '" + path + "' 2>&1";
+    std::vector<std::string> verdicts;
+    std::string text;
+    if (FILE* node = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), node)) > 0) text.append(buffer, n);
+        const int status = pclose(node);
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) verdicts.push_back(line);
+        // 127: the shell found no node; 77: the script found no packages. Anything else that
+        // went wrong shows as verdicts that are not "mate".
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 127 || code == 77) {
+            *missing = code == 127 ? "node is not installed" : text;
+            verdicts.clear();
+        } else if (code != 0) {
+            verdicts.push_back("error:node ended with status " + std::to_string(code));
+        }
+    } else {
+        *missing = "node could not be started";
+    }
+    unlink(path);
+    return verdicts;
 }

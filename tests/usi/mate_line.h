@@ -3,6 +3,7 @@
 #define KAZANE_TESTS_USI_MATE_LINE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corpus_tsv.h"
@@ -14,5 +15,13 @@
 // interpositions.
 bool LineMates(const std::string& sfen, const std::vector<std::string>& moves, std::string* why,
                bool dropsLeft = false);
+
+// The verdict of shogiops (tests/tools/usi_line_check.mjs, run with node) on each line of
+// `moves` played from its SFEN: "mate" or "error:<reason>", in order (a failure of node itself
+// adds a line). Empty, with the reason in *missing, when node or the npm packages are not
+// installed.
+std::vector<std::string> ShogiopsVerdicts(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& lines,
+    std::string* missing);
 
 #endif

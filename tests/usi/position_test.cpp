@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "board/usi_move.h"
 #include "mate_line.h"
+#include "problem/sfen.h"
 #include "sfen.h"
 
 namespace {
@@ -31,10 +33,10 @@ void ExpectRoundTrip(const Board& board, int side, const std::string& label) {
     Te moves[MAX_MOVES];
     const int count = board.GenMoves(side, moves);
     for (int i = 0; i < count; ++i) {
-        char text[USI_MOVE_TEXT_MAX];
-        TeToUsiText(moves[i], text);
+        char text[USI_MOVE_SIZE];
+        ASSERT_TRUE(TeToUsi(moves[i], text, sizeof(text))) << label;
         Te back;
-        ASSERT_TRUE(UsiTextToTe(board, side, text, strlen(text), &back)) << label << " " << text;
+        ASSERT_TRUE(UsiToTe(board, side, text, &back)) << label << " " << text;
         EXPECT_EQ(back.Id(), moves[i].Id()) << label << " " << text;
     }
 }
@@ -110,24 +112,24 @@ TEST(UsiPosition, RefusesWhatIsNoPosition) {
         {"", "expected startpos or sfen"},
         {"start", "expected startpos or sfen"},
         {"sfen", "rank 1"},
-        {"sfen 4k4/9/9/9/9/9/9/9 b - 1", "8 ranks, not 9"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9/9 b - 1", "more than 9 ranks"},
+        {"sfen 4k4/9/9/9/9/9/9/9 b - 1", "sfen: board: rank 9 missing"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9/9 b - 1", "more than nine ranks"},
         {"sfen 4k5/9/9/9/9/9/9/9/9 b - 1", "rank 1"},
-        {"sfen 4x4/9/9/9/9/9/9/9/9 b - 1", "bad piece"},
-        {"sfen 4+g4/9/9/9/9/9/9/9/9 b - 1", "bad piece"},
+        {"sfen 4x4/9/9/9/9/9/9/9/9 b - 1", "no piece"},
+        {"sfen 4+g4/9/9/9/9/9/9/9/9 b - 1", "promotes a gold"},
         {"sfen 4k4/9/9/9/9/9/9/9/9 x - 1", "side to move"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b", "side to move"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b K 1", "bad hand"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b 0G 1", "bad hand"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b 123P 1", "too large"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b 19P 1", "19 pieces of kind P"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b 3R 1", "3 pieces of kind R"},
-        {"sfen 4k4/9/9/9/9/9/9/9/9 b 2Bb 1", "3 pieces of kind B"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b", "hands missing"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b K 1", "no hand piece"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 0G 1", "a count not from 1 to 18"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 123P 1", "a count above 18"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 10P9p 1", "more than 18 pawns"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 3R 1", "more than 2 rooks"},
+        {"sfen 4k4/9/9/9/9/9/9/9/9 b 2Bb 1", "more than 2 bishops"},
         {"sfen 3kk4/9/9/9/9/9/9/9/9 b - 1", "two gote kings"},
         {"sfen P3k4/9/9/9/9/9/9/9/9 b - 1", "can never move"},
         {"sfen 4k4/N8/9/9/9/9/9/9/9 b - 1", "can never move"},
         {"sfen 4k4/9/9/9/9/9/9/9/l8 b - 1", "can never move"},
-        {"sfen 4k4/9/9/9/9/4P4/9/4P4/9 b - 1", "two sente pawns on file 5"},
+        {"sfen 4k4/9/9/9/9/4P4/9/4P4/9 b - 1", "two unpromoted sente pawns on file 5"},
         {"sfen 4k4/4G4/9/9/9/9/9/9/9 b G 1", "the side not to move is in check"},
         {"sfen 4k4/9/9/9/9/9/9/9/9 b G 1 x", "unexpected 'x'"},
         {"sfen 4k4/9/9/9/9/9/9/9/9 b G 1x moves", "bad move number"},
@@ -159,6 +161,28 @@ TEST(UsiPosition, RefusesWhatIsNoPosition) {
     EXPECT_EQ(p.side, SENTE);
 }
 
+// One reader for kazane-usi and the SFEN lists: a diagram is refused by both, for one reason.
+TEST(UsiPosition, RefusesWhatAnSfenListRefusesForTheSameReason) {
+    for (const char* sfen : {
+             "P3k4/9/9/9/9/9/9/9/9 b - 1",
+             "4k4/9/9/9/9/9/9/8n/9 b G 1",
+             "4k4/9/9/9/9/9/9/9/4l4 b G 1",
+             "4k4/9/4p4/9/9/9/4p4/9/9 b G 1",
+             "4k4/9/9/9/9/9/9/9/9 b 5S 1",
+             "4k4/9/9/9/9/9/9/9/9 b +P 1",
+             "k3k4/9/9/9/9/9/9/9/9 b G 1",
+         }) {
+        unsigned char cells[81];
+        int hands[24];
+        char reason[SFEN_REASON_SIZE];
+        ASSERT_LT(ReadSfen(sfen, cells, hands, reason), 0) << sfen;
+        UsiPosition p;
+        char error[USI_ERROR_MAX];
+        EXPECT_FALSE(ParsePositionCommand((std::string("sfen ") + sfen).c_str(), &p, error));
+        EXPECT_EQ(std::string(error), std::string("sfen: ") + reason) << sfen;
+    }
+}
+
 // The engine's own check of a solver's line, on the listed solutions and spoilt copies of them.
 TEST(UsiPosition, CheckMatingLineOnCorpusLines) {
     for (const CorpusEntry& e : LoadCorpusTsv()) {
@@ -172,7 +196,7 @@ TEST(UsiPosition, CheckMatingLineOnCorpusLines) {
         int side = p.side;
         for (const std::string& m : e.line) {
             Te te;
-            ASSERT_TRUE(UsiTextToTe(board, side, m.c_str(), m.size(), &te)) << label << " " << m;
+            ASSERT_TRUE(UsiToTe(board, side, m.c_str(), &te)) << label << " " << m;
             line.push_back(te);
             board.Move(side, te);
             side ^= GOTE;
@@ -195,6 +219,6 @@ TEST(UsiPosition, CheckMatingLineOnCorpusLines) {
     char error[USI_ERROR_MAX];
     ASSERT_TRUE(ParsePositionCommand("sfen 4k4/9/9/9/9/9/9/9/4K4 b G 1", &p, error));
     Te te;
-    ASSERT_TRUE(UsiTextToTe(p.board, p.side, "G*5e", 4, &te));
+    ASSERT_TRUE(UsiToTe(p.board, p.side, "G*5e", &te));
     EXPECT_EQ(CheckMatingLine(p.board, p.side, &te, 1), 1);
 }

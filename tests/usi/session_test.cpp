@@ -1,11 +1,15 @@
 // kazane-usi driven over pipes with scripted sessions, as a GUI drives it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mate_line.h"
+#include "positions.h"
 #include "usi_process.h"
 
 namespace {
@@ -23,6 +27,24 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The engine's lines for a failure message: the last 40, one per line, long ones cut.
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        text += "\n    " + lines[i].substr(0, 300);
+    return text;
+}
+
+// Whether a line holds the text; the lines searched are printed when it fails, the line found
+// when it holds (for EXPECT_FALSE).
+::testing::AssertionResult AnyContains(const std::vector<std::string>& lines,
+                                       const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos)
+            return ::testing::AssertionSuccess() << "\"" << text << "\" in: " << l;
+    return ::testing::AssertionFailure() << "no line holds \"" << text << "\":" << Joined(lines);
+}
+
 // A session past the handshake, with a small table so that isready is quick.
 class Session : public ::testing::Test {
   protected:
@@ -31,7 +53,8 @@ class Session : public ::testing::Test {
     void SetUp() override {
         engine.Send("usi");
         std::string line;
-        ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line));
+        ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line))
+            << "no usiok:" << Joined(engine.Transcript());
         engine.Send("setoption name USI_Hash value 16");
         Ready();
     }
@@ -56,14 +79,16 @@ class Session : public ::testing::Test {
         engine.Send("isready");
         std::vector<std::string> before;
         std::string line;
-        EXPECT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line, &before));
+        EXPECT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line, &before))
+            << "no readyok:" << Joined(engine.Transcript());
         return before;
     }
     // The answer to a go command (its first word given), and the lines before it.
     std::string Answer(const char* first, std::vector<std::string>* before = nullptr,
                        int timeoutMs = REPLY_MS) {
         std::string line;
-        EXPECT_TRUE(engine.ReadUntil(first, timeoutMs, &line, before)) << "no " << first;
+        EXPECT_TRUE(engine.ReadUntil(first, timeoutMs, &line, before))
+            << "no " << first << ":" << Joined(engine.Transcript());
         return line;
     }
     std::string SolveMate(const std::string& sfen, int ms = 60000,
@@ -72,19 +97,7 @@ class Session : public ::testing::Test {
         engine.Send("go mate " + std::to_string(ms));
         return Answer("checkmate", before, ms + REPLY_MS);
     }
-    // Whether the solver decides anything yet: until it lands, every solve is undecided.
-    bool SolverAvailable() { return SolveMate(MATE_IN_ONE, 10000) == "checkmate G*5b"; }
 };
-
-bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-}
-
-#define REQUIRE_SOLVER()                                              \
-    if (!SolverAvailable())                                           \
-    GTEST_SKIP() << "solver not available: a mate in one comes back " \
-                    "undecided"
 
 }  // namespace
 
@@ -93,7 +106,7 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
     engine.Send("usi");
     std::vector<std::string> lines;
     std::string line;
-    ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line, &lines));
+    ASSERT_TRUE(engine.ReadUntil("usiok", REPLY_MS, &line, &lines)) << Joined(engine.Transcript());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_TRUE(StartsWith(lines[0], "id name kazane-usi ")) << lines[0];
     EXPECT_TRUE(StartsWith(lines[1], "id author ")) << lines[1];
@@ -103,7 +116,7 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
         EXPECT_TRUE(StartsWith(lines[i], "option name ")) << lines[i];
     engine.Send("setoption name USI_Hash value 16");
     engine.Send("isready");
-    ASSERT_TRUE(engine.ReadLine(&line, REPLY_MS));
+    ASSERT_TRUE(engine.ReadLine(&line, REPLY_MS)) << Joined(engine.Transcript());
     EXPECT_EQ(line, "readyok");
     engine.Send("usinewgame");
     engine.Send("gameover win");
@@ -112,6 +125,46 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
     EXPECT_LT(NowMs() - sent, 1000);
     EXPECT_FALSE(engine.ReadLine(&line, 100)) << line;
+}
+
+// The board core's one-time trace (knpos) is console text of the batch: it reaches neither the
+// GUI nor the engine's standard error, whichever thread generates moves first, and the input
+// thread reads moves while the search thread generates them.
+TEST(UsiStreams, NoBoardTraceOnEitherStream) {
+    char errorFile[] = "/tmp/kazane-usi-stderr-XXXXXX";
+    const int fd = mkstemp(errorFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        UsiProcess engine(KAZANE_USI_PROGRAM, errorFile);
+        std::string line;
+        engine.Send("usi");
+        engine.Send("setoption name USI_Hash value 16");
+        engine.Send("isready");
+        ASSERT_TRUE(engine.ReadUntil("readyok", REPLY_MS, &line)) << Joined(engine.Transcript());
+        // The search thread generates the first moves, and has not been joined when the input
+        // thread reads moves; then the input thread reads moves during a search.
+        engine.Send(std::string("position sfen ") + MATE_IN_ONE);
+        engine.Send("go mate 3000");
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line)) << Joined(engine.Transcript());
+        engine.Send("position startpos moves 7g7f 3c3d");
+        engine.Send(std::string("position sfen ") + ENDLESS);
+        engine.Send("go mate infinite");
+        engine.ReadFor(200);
+        engine.Send("position startpos moves 7g7f 3c3d");
+        engine.Send("stop");
+        EXPECT_TRUE(engine.ReadUntil("checkmate", REPLY_MS, &line)) << Joined(engine.Transcript());
+        engine.Send("go btime 1000 wtime 1000 byoyomi 100");
+        EXPECT_TRUE(engine.ReadUntil("bestmove", REPLY_MS, &line)) << Joined(engine.Transcript());
+        engine.Send("quit");
+        EXPECT_EQ(engine.Wait(REPLY_MS), 0);
+        for (const std::string& l : engine.Transcript())
+            EXPECT_EQ(l.find("knpos"), std::string::npos) << l;
+    }
+    std::ifstream error(errorFile);
+    const std::string text((std::istreambuf_iterator<char>(error)), std::istreambuf_iterator<char>());
+    unlink(errorFile);
+    EXPECT_EQ(text.find("knpos"), std::string::npos) << "standard error:\n" << text;
 }
 
 TEST(UsiHandshake, EndOfInputEndsTheEngine) {
@@ -139,6 +192,12 @@ TEST_F(Session, SetOptionChecksValues) {
         {"setoption name MateTimeForGo value -5", "MateTimeForGo"},
         {"setoption name USI_Ponder value false", nullptr},
         {"setoption name NoSuchOption value 1", "NoSuchOption"},
+        // Option names in any case, as GUIs may send them.
+        {"setoption name usi_hash value 32", nullptr},
+        {"setoption name USI_HASH value 0", "USI_Hash: '0'"},
+        {"setoption name shortestmate value true", nullptr},
+        {"setoption name MATETIMEFORGO value 500", nullptr},
+        {"setoption name usi_ponder value false", nullptr},
         {"setoption USI_Hash 16", "expected name"},
     };
     for (const Case& c : cases) {
@@ -162,7 +221,7 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
         std::string message;
     };
     const Case cases[] = {
-        {"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "8 ranks, not 9"},
+        {"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "rank 9 missing"},
         {"position startpos moves 7g7f 7g7f", "illegal move 7g7f at ply 2"},
         {"position sfen 4k4/4G4/9/9/9/9/9/9/9 b G 1", "the side not to move is in check"},
         {"position", "expected startpos or sfen"},
@@ -170,6 +229,9 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
         {"go mate soon", "go mate"},
         {"position startpos moves " + std::string(70000, 'x'), "longer than"},
         {"\xe7\x8e\x89", "unknown command ???"},
+        // A NUL byte spoils its own line only: the isready after it is answered.
+        {std::string("usi\0x", 5), "a line holding a NUL byte is ignored"},
+        {std::string("isready\0", 8), "a line holding a NUL byte is ignored"},
         // Input quoted back is cut at 32 bytes.
         {std::string(40, 'z'), "unknown command " + std::string(32, 'z') + ".."},
     };
@@ -182,24 +244,35 @@ TEST_F(Session, MalformedInputIsToldAndSurvived) {
             EXPECT_TRUE(StartsWith(l, "info string ")) << l;
         }
     }
-    // The last position was refused: go answers without a search.
-    engine.Send("position sfen 4k4/9/9/9/9/9/9/9 b G 1");
-    engine.Send("go mate 1000");
-    std::vector<std::string> before;
-    EXPECT_EQ(Answer("checkmate", &before), "checkmate nomate");
-    EXPECT_TRUE(AnyContains(before, "8 ranks, not 9"));
-    engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
-    EXPECT_EQ(Answer("bestmove"), "bestmove resign");
+    // The last position was refused: go answers without a search and claims nothing about
+    // it, not even after a good position (a mate in one) before the bad one.
+    for (const Case& refused :
+         {Case{"position sfen 4k4/9/9/9/9/9/9/9 b G 1", "sfen: board: rank 9 missing"},
+          Case{"position startpos moves 7g7f 7g7f", "position: illegal move 7g7f at ply 2"}}) {
+        engine.Send(std::string("position sfen ") + MATE_IN_ONE);
+        engine.Send(refused.command);
+        engine.Send("go mate 1000");
+        std::vector<std::string> before;
+        EXPECT_EQ(Answer("checkmate", &before), "checkmate timeout") << refused.command;
+        EXPECT_TRUE(AnyContains(before, "info string go: nothing searched: " + refused.message));
+        engine.Send("go btime 1000 wtime 1000 byoyomi 1000");
+        EXPECT_EQ(Answer("bestmove", &before), "bestmove resign") << refused.command;
+    }
     engine.Send("");
     engine.Send("   ");
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
 
     // The longest line read is 65536 bytes: one that long still counts, one byte more does not.
     std::string longest = "position startpos moves 7g7f";
     longest += std::string(65536 - longest.size(), ' ');
     engine.Send(longest);
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
     engine.Send(longest + "x");
+    EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
+    // A CR before the line end is no part of the line; one inside it is.
+    engine.Send(longest + "\r");
+    EXPECT_EQ(Joined(Ready()), "");
+    engine.Send(longest + "\rx");
     EXPECT_TRUE(AnyContains(Ready(), "longer than 65536 bytes"));
 }
 
@@ -209,9 +282,13 @@ TEST_F(Session, NoProblemPositionsAnswerAtOnce) {
         const char* sfen;
         const char* message;
     };
+    // Before any position command there is nothing to search, and nothing is claimed.
+    engine.Send("go mate infinite");
+    std::vector<std::string> first;
+    EXPECT_EQ(Answer("checkmate", &first), "checkmate timeout");
+    EXPECT_TRUE(AnyContains(first, "go: nothing searched: no position has been given"));
+
     const Case cases[] = {
-        // Sente to move is in check from the gote rook.
-        {"4k4/9/9/9/9/9/9/9/r3K4 b G 1", "side to move is in check"},
         {"9/9/9/9/9/9/9/9/4K4 b G 1", "no king"},
     };
     for (const Case& c : cases) {
@@ -236,20 +313,11 @@ TEST_F(Session, GoInfiniteWaitsForStop) {
     for (const std::string& l : Ready()) EXPECT_FALSE(StartsWith(l, "bestmove")) << l;
 }
 
-// stop and quit are heard during a search of hours. Against a solver that decides nothing
-// yet the search ends at once; the answer must still come.
+// stop and quit are heard during a search of hours.
 TEST_F(Session, StopDuringInfiniteMateSearchAnswersWithinASecond) {
-    const bool solver = SolverAvailable();
     engine.Send(std::string("position sfen ") + ENDLESS);
     engine.Send("go mate infinite");
-    const std::vector<std::string> meanwhile = engine.ReadFor(solver ? 2500 : 300);
-    if (!solver) {
-        // Nothing to stop: the placeholder has answered already, and stop adds nothing.
-        EXPECT_TRUE(AnyContains(meanwhile, "checkmate timeout"));
-        engine.Send("stop");
-        EXPECT_TRUE(Ready().empty());
-        GTEST_SKIP() << "solver not available: the search ended before stop";
-    }
+    const std::vector<std::string> meanwhile = engine.ReadFor(2500);
     int infos = 0;
     for (const std::string& l : meanwhile) {
         EXPECT_FALSE(StartsWith(l, "checkmate")) << "the search was to last hours: " << l;
@@ -265,7 +333,7 @@ TEST_F(Session, StopDuringInfiniteMateSearchAnswersWithinASecond) {
     ASSERT_TRUE(engine.ReadUntil("checkmate", 1000, &answer)) << "no answer within a second";
     EXPECT_EQ(answer, "checkmate timeout");
     EXPECT_LT(NowMs() - sent, 1000);
-    EXPECT_TRUE(Ready().empty());
+    EXPECT_EQ(Joined(Ready()), "");
 }
 
 TEST_F(Session, QuitDuringSearchEndsWithinASecond) {
@@ -278,10 +346,9 @@ TEST_F(Session, QuitDuringSearchEndsWithinASecond) {
     EXPECT_LT(NowMs() - sent, 1000);
 }
 
-// Needs the solver: the rest decide real problems.
+// The rest decide real problems.
 
 TEST_F(Session, GoMateTimesOut) {
-    REQUIRE_SOLVER();
     engine.Send(std::string("position sfen ") + ENDLESS);
     const long sent = NowMs();
     engine.Send("go mate 500");
@@ -290,21 +357,25 @@ TEST_F(Session, GoMateTimesOut) {
 }
 
 TEST_F(Session, NoMatePositions) {
-    REQUIRE_SOLVER();
     for (const char* sfen : {
              "4k4/9/9/9/9/9/9/9/4K4 b - 1",  // no check at all
              "4k4/9/9/9/9/9/9/9/9 b P 1",    // the pawn drop is taken
              "9/9/9/9/4k4/9/9/9/9 b G 1",    // one gold in the open
+             "4k4/9/9/9/9/9/9/9/r3K4 b G 1",  // in check, and no move both evades and checks
              "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
          })
         EXPECT_EQ(SolveMate(sfen, 30000), "checkmate nomate") << sfen;
 }
 
 TEST_F(Session, PlainGoPlaysTheMatingMove) {
-    REQUIRE_SOLVER();
     engine.Send(std::string("position sfen ") + MATE_IN_ONE);
     engine.Send("go btime 60000 wtime 60000 byoyomi 10000");
-    EXPECT_EQ(Answer("bestmove"), "bestmove G*5b");
+    std::vector<std::string> before;
+    EXPECT_EQ(Answer("bestmove", &before), "bestmove G*5b");
+    // No shorter mate than one ply can exist: nothing is said about one.
+    EXPECT_TRUE(AnyContains(before, "info string mate in 1 ply"));
+    EXPECT_FALSE(AnyContains(before, "shorter"));
+    EXPECT_FALSE(AnyContains(before, "plies"));
     engine.Send("position sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1");
     engine.Send("go btime 60000 wtime 60000 byoyomi 10000");
     EXPECT_EQ(Answer("bestmove"), "bestmove resign");
@@ -316,7 +387,6 @@ TEST_F(Session, PlainGoPlaysTheMatingMove) {
 // thousand nodes (their listed lengths follow the composers' conventions, and the shortest
 // mate of a long classic may take longer than a test should).
 TEST_F(Session, CorpusProblemsReplayToMate) {
-    REQUIRE_SOLVER();
     std::vector<CorpusEntry> corpus = LoadCorpusTsv();
     std::stable_sort(corpus.begin(), corpus.end(), [](const CorpusEntry& a, const CorpusEntry& b) {
         return a.set != b.set ? a.set < b.set : a.length < b.length;
@@ -349,9 +419,94 @@ TEST_F(Session, CorpusProblemsReplayToMate) {
     }
 }
 
+// The attacker to move in check: its first move gets out of check and gives check. A mate in
+// one so, and the corpus problems that start so: every answer mates in the listed plies (the
+// machine-made sets list the shortest), by the engine's board and by shogiops.
+TEST_F(Session, AttackerInCheckIsSearched) {
+    std::vector<CorpusEntry> cases = LoadCorpusTsv("attacker_in_check.tsv");
+    ASSERT_EQ(cases.size(), 7u);
+    CorpusEntry takesTheChecker;  // the gold takes the checking silver
+    takesTheChecker.set = "mate in one", takesTheChecker.id = "2c2b";
+    takesTheChecker.sfen = "8k/7s1/6KG1/9/9/9/9/9/9 b - 1", takesTheChecker.length = 1;
+    cases.insert(cases.begin(), takesTheChecker);
+    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+    for (const CorpusEntry& e : cases) {
+        const std::string label = e.set + "/" + e.id;
+        const TestPosition start = PositionFromSfen(e.sfen);
+        ASSERT_TRUE(start.ok) << label;
+        EXPECT_TRUE(start.board.InCheck(start.side)) << label << ": the attacker is not in check";
+        const std::string answer = SolveMate(e.sfen);
+        ASSERT_TRUE(StartsWith(answer, "checkmate ")) << label << ": " << answer;
+        const std::vector<std::string> line = SplitWords(answer.substr(10));
+        std::string why;
+        EXPECT_TRUE(LineMates(e.sfen, line, &why)) << label << ": " << why << " in " << answer;
+        EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
+        lines.push_back({e.sfen, line});
+    }
+    std::string missing;
+    const std::vector<std::string> verdicts = ShogiopsVerdicts(lines, &missing);
+    if (verdicts.empty()) {
+        printf("[ note     ] not replayed with shogiops: %s\n", missing.c_str());
+        return;
+    }
+    ASSERT_EQ(verdicts.size(), lines.size()) << verdicts.back();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(verdicts[i], "mate") << cases[i].set << "/" << cases[i].id;
+}
+
+// The words of an info line after `name` ("nodes", "pv"): one for a number, every one for pv.
+std::vector<std::string> InfoField(const std::string& line, const std::string& name) {
+    const std::vector<std::string> words = SplitWords(line);
+    const auto at = std::find(words.begin(), words.end(), name);
+    if (at == words.end() || at + 1 == words.end()) return {};
+    return name == "pv" ? std::vector<std::string>(at + 1, words.end())
+                        : std::vector<std::string>{*(at + 1)};
+}
+
+// The info lines of a go: the nodes are those of the whole go, so they only grow, though the
+// solver runs one search after another; with a mate known, `score mate` and, when the line of
+// that length is read, `pv` with it, replaying to mate in that many plies; the last info line
+// carries the answer's line. Info lines come once a second: zukou 016 takes more than a second
+// on a machine of today, in several searches, but how many lines come is the machine's (and a
+// sanitizer build's is ten times slower: hence the long limit).
+TEST_F(Session, InfoLinesGrowAndShowTheMatingLine) {
+    int problems = 0;
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        if (e.set != "zukou" || e.id != "016") continue;
+        ++problems;
+        const std::string label = e.set + "/" + e.id;
+        std::vector<std::string> before;
+        const std::string answer = SolveMate(e.sfen, 600000, &before);
+        const std::vector<std::string> line = SplitWords(answer.substr(10));
+        ASSERT_FALSE(line.empty() || line[0] == "nomate" || line[0] == "timeout")
+            << label << ": " << answer;
+        unsigned long long last = 0;
+        std::string lastInfo = "(none)";
+        for (const std::string& l : before) {
+            if (!StartsWith(l, "info time ")) continue;
+            const std::vector<std::string> nodes = InfoField(l, "nodes");
+            ASSERT_EQ(nodes.size(), 1u) << l;
+            EXPECT_GE(std::stoull(nodes[0]), last) << label << ": " << l << "\nafter " << lastInfo;
+            last = std::stoull(nodes[0]);
+            lastInfo = l;
+            const std::vector<std::string> pv = InfoField(l, "pv");
+            if (pv.empty()) continue;
+            const std::vector<std::string> score = InfoField(l, "mate");
+            ASSERT_EQ(score.size(), 1u) << l;
+            EXPECT_EQ(std::to_string(pv.size()), score[0]) << l;
+            std::string why;
+            EXPECT_TRUE(LineMates(e.sfen, pv, &why)) << label << ": " << why << " in " << l;
+        }
+        EXPECT_NE(lastInfo.find(" score mate " + std::to_string(line.size()) + " pv " +
+                                answer.substr(10)),
+                  std::string::npos)
+            << label << ": the last info line " << lastInfo << "\nbefore " << answer;
+    }
+    EXPECT_EQ(problems, 1);
+}
+
 // First-proof mode: a mate, not necessarily the shortest; the info line tells its length.
 TEST_F(Session, FirstProofModeStillMates) {
-    REQUIRE_SOLVER();
     engine.Send("setoption name ShortestMate value false");
     const std::vector<CorpusEntry> corpus = LoadCorpusTsv();
     for (const CorpusEntry& e : corpus) {
@@ -378,6 +533,6 @@ TEST_F(Session, ScriptedCommandsAreAnsweredInTurn) {
     const std::string first = Answer("checkmate");
     const std::string second = Answer("checkmate", nullptr, 3000 + REPLY_MS);
     EXPECT_EQ(engine.Wait(REPLY_MS), 0);
-    EXPECT_TRUE(first == "checkmate G*5b" || first == "checkmate timeout") << first;
-    EXPECT_TRUE(second == "checkmate nomate" || second == "checkmate timeout") << second;
+    EXPECT_EQ(first, "checkmate G*5b");
+    EXPECT_EQ(second, "checkmate nomate");
 }

@@ -1,5 +1,6 @@
 #include "usi_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,13 +15,19 @@ long NowMs() {
     return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-UsiProcess::UsiProcess(const std::string& program) {
+UsiProcess::UsiProcess(const std::string& program, const std::string& errorFile) {
     int toEngine[2], fromEngine[2];
     if (pipe(toEngine) != 0 || pipe(fromEngine) != 0) abort();
     pid_ = fork();
     if (pid_ == 0) {
         dup2(toEngine[0], 0);
         dup2(fromEngine[1], 1);
+        if (!errorFile.empty()) {
+            const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (error < 0) _exit(126);
+            dup2(error, 2);
+            close(error);
+        }
         close(toEngine[0]);
         close(toEngine[1]);
         close(fromEngine[0]);

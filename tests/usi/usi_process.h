@@ -1,5 +1,6 @@
 // A running kazane-usi driven over pipes, as a GUI drives it: lines in, lines out, timeouts.
-// Its standard error is the test's, so that sanitizer reports are seen.
+// Its standard error is the test's, so that sanitizer reports are seen, unless a file is named
+// for it.
 #ifndef KAZANE_TESTS_USI_USI_PROCESS_H
 #define KAZANE_TESTS_USI_USI_PROCESS_H
 
@@ -10,7 +11,7 @@
 
 class UsiProcess {
   public:
-    explicit UsiProcess(const std::string& program);
+    explicit UsiProcess(const std::string& program, const std::string& errorFile = "");
     ~UsiProcess();  // closes the engine's input and, if it does not end, kills it
     UsiProcess(const UsiProcess&) = delete;
     UsiProcess& operator=(const UsiProcess&) = delete;
