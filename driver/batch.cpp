@@ -224,6 +224,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     else
         Print("不詰み\n");
     int64_t end = QueryCounter();
+    if (solverSelector == HARD_SOLVER_SELECTOR) TidyHardSolver();
     // The -V walk is a check of the solve, not part of it.
     double seconds = double(end - start - hardReport.uncountedTicks) / double(CounterFrequency());
     Print("思考時間：%.4lfs\n", seconds);

@@ -106,6 +106,8 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     return TSUMI;
 }
 
+void TidyHardSolver() { MateTableTidy(); }
+
 void PrintHardUndecided(const HardReport& report) {
     const MateOutcome& o = *report.outcome;
     if (o.result == TSUMI) {

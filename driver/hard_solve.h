@@ -30,6 +30,9 @@ bool PrepareHardSolver();
 // for the result log, and *report.
 int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* report);
 
+// After a problem's solve has been timed: the table's upkeep that no solve should pay for.
+void TidyHardSolver();
+
 // In place of the other solvers' undecided line: what the -D6 solve was stopped by (the -s
 // limit, the longest line it can hold, its working stack) or that its line failed a check.
 void PrintHardUndecided(const HardReport& report);

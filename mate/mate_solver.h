@@ -67,7 +67,9 @@ struct MateOutcome {
 // memory cannot be had. Must be called before the first solve.
 bool MateTableResize(size_t mebibytes);
 size_t MateTableMebibytes();
-// Forgets every entry. Costs what the last solve used, not the table's size.
+// Starts a new generation of the table: every entry of earlier solves reads as empty. SolveMate
+// does it itself. Costs nothing but once in 255 solves, when the generations run out and the
+// table is wiped (see MateTableTidy in mate_table.h, which does that between solves).
 void MateTableClear();
 
 // Solves the position with `side` (the attacker) to move. The board is unchanged on return.

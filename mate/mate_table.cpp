@@ -132,15 +132,30 @@ uint64_t MateTableCollections() { return collections; }
 uint64_t MateTableRepetitionStores() { return repetitionStores; }
 uint64_t MateTableRepetitionMisses() { return repetitionMisses; }
 
+// Forgets every entry. The pages are given back rather than written: they come back zeroed
+// as they are touched again, so the cost falls on the solves that use them, page by page, as
+// it does on the first solves of a run.
+void Wipe() {
+    if (madvise(table, tableBytes, MADV_DONTNEED) != 0) memset(table, 0, tableBytes);
+}
+
 void MateTableNewSolve() {
     used = 0;
     collections = 0;
     repetitionStores = repetitionMisses = 0;
     if (++generation == 0) {
-        // Every 255 solves the generations run out and the table is wiped once.
-        memset(table, 0, tableBytes);
+        // The generations ran out with no MateTableTidy between solves: wiped here.
+        Wipe();
         generation = 1;
     }
+}
+
+int MateTableGenerationsLeft() { return 0xFF - generation; }
+
+void MateTableTidy() {
+    if (table == nullptr || generation != 0xFF) return;
+    Wipe();
+    generation = 0;  // the next solve's is 1
 }
 
 uint64_t MateTableUsedEntries() { return used; }

@@ -66,8 +66,15 @@ struct MateProbe {
 bool MateTableAllocate(size_t mebibytes);
 bool MateTableReady();
 size_t MateTableEntries();
-// Starts a new solve: every entry of earlier solves reads as empty from now on.
+// Starts a new solve: every entry of earlier solves reads as empty from now on. Each solve
+// has a generation of its own; when the 255 generations run out the table is wiped, here if
+// MateTableTidy did not do it before.
 void MateTableNewSolve();
+// Between solves: wipes the table now when the next solve would run out of generations, so
+// that the wipe falls outside any solve that is timed.
+void MateTableTidy();
+// Solves that can start before the generations run out and the table must be wiped.
+int MateTableGenerationsLeft();
 // Used entries of this solve, per mille of the table, and as a count.
 int MateTableHashfull();
 uint64_t MateTableUsedEntries();

@@ -10,6 +10,7 @@
 #include "driver/platform.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 #include "position.h"
 
 namespace {
@@ -269,6 +270,8 @@ void SearchMain() {
     } else {
         Answer("bestmove resign");
     }
+    // Once in 255 solves the table is wiped: after the answer, not inside a go's time.
+    MateTableTidy();
     running.store(false);
 }
 
@@ -481,7 +484,6 @@ void CommandGo(const char* rest) {
     job.limits.stop = &stopFlag;
     // In a game any proven mate wins; only a mate problem asks for the shortest.
     job.limits.shortest = mate && options.shortest;
-    MateTableClear();
     stopFlag.store(false);
     running.store(true);
     searcher = std::thread(SearchMain);

@@ -99,6 +99,25 @@ TEST_F(MateSolver, EachSolveStartsFromAnEmptyTable) {
     EXPECT_LT(MateTableHashfull(), 1000);
 }
 
+// The wipe that the table needs once in 255 solves is done between solves when asked for, so
+// that no timed solve pays for it: with MateTableTidy before each solve, none starts with the
+// generations spent, and what it finds is the same.
+TEST_F(MateSolver, TidyBetweenSolvesKeepsTheWipeOutOfThem) {
+    Problem p;
+    ASSERT_TRUE(LoadMal("corpus/ya5m_mate09/0001.mal", &p));
+    ASSERT_EQ(Solve(p, 1000000), TSUMI);
+    const uint64_t nodes = outcome.firstProofNodes;
+    bool wrapped = false;
+    for (int i = 0; i < 300; ++i) {
+        MateTableTidy();
+        ASSERT_GT(MateTableGenerationsLeft(), 0) << i;
+        wrapped |= MateTableGenerationsLeft() == 0xFF;  // wiped just now
+        ASSERT_EQ(Solve(p, 1000000), TSUMI);
+        ASSERT_EQ(outcome.firstProofNodes, nodes) << i;
+    }
+    EXPECT_TRUE(wrapped);
+}
+
 // A lone rook checks forever and never mates: the repeated positions must read as no mate,
 // and a perpetual check is never taken for one.
 TEST_F(MateSolver, PerpetualCheckIsNoMate) {
