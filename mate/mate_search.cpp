@@ -287,7 +287,7 @@ inline void CountNodes(int n) {
 
 // Fills the children of a new expansion; returns their count.
 template <bool OR>
-int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
+int Expand(Mochigoma hand, Child* c, bool inTable, uint8_t* pawnDropRefused) {
     Board& board = *s.board;
     int n;
     *pawnDropRefused = 0;
@@ -308,6 +308,8 @@ int Expand(Mochigoma hand, Child* c, uint8_t* pawnDropRefused) {
         ch.move = m;
         ch.hand = OR ? HandAfterAttack(hand, m) : hand;
         ch.key = MatePositionKey(board.NextKyokumen(m), !OR);
+        // The lookups come soon: the bucket is on its way meanwhile.
+        if (inTable) MateTablePrefetch(ch.key);
         ch.pn = OR ? 1 + board.KingFlightsAfterCheck(s.attacker, m, steps, stepCount) : 1;
         ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
@@ -369,9 +371,9 @@ inline bool Refutes(const Child& a, const Child& b) {
 // Looks at the unsolved children again: the table may have learnt about them through another
 // path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
-inline void Refresh(Child* c, int n, int childPly, int childDepth) {
+inline void Refresh(Child* c, int n, int childPly, int childDepth, bool first) {
     const bool inTable = !Near(childDepth);
-    if (inTable)
+    if (inTable && !first)
         for (int i = 0; i < n; ++i)
             if (!c[i].solved) MateTablePrefetch(c[i].key);
     for (int i = 0; i < n; ++i) {
@@ -560,7 +562,8 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     if (depth <= SOLVE_IN_ONE_VISIT) thpn = PN_INF, thdn = PN_INF;
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
-    const int n = Expand<OR>(hand, c, &pawnDropRefused);
+    const int n = Expand<OR>(hand, c, !Near(depth == MATE_UNBOUNDED ? depth : depth - 1),
+                             &pawnDropRefused);
     const Mochigoma defenderHand = board.Hand(s.defender);
     if (n == 0) {
         out->work = AddWork(work, 1);
@@ -588,7 +591,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     // it goes in with the widest thresholds this node has.
     int stuckChild = -1;
     for (int round = 0;; ++round) {
-        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth);
+        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth, round == 0);
         if (OR && round == 0) FirstLook(c, n);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
