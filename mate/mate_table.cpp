@@ -11,9 +11,16 @@
 
 namespace {
 
+// A solve starts in the first FIRST_BUCKETS buckets of the table (1 MiB) and spreads over
+// twice as many each time three quarters of them are used, up to the whole table: a small
+// solve's entries stay in a few pages, near in the caches, and a batch of small problems does
+// not touch (and have the system zero) every page of a large table.
+constexpr uint64_t FIRST_BUCKETS = 4096;
+
 MateEntry* table = nullptr;
 size_t entryCount = 0;
-uint64_t bucketCount = 0;
+uint64_t bucketCount = 0;   // the whole table's
+uint64_t activeBuckets = 0;  // the buckets this solve uses so far, from the first
 size_t tableBytes = 0;
 uint8_t generation = 1;
 uint64_t used = 0;
@@ -21,8 +28,13 @@ uint64_t collections = 0;
 uint64_t repetitionStores = 0;
 uint64_t repetitionMisses = 0;
 
+// Buckets are chosen by the key's high half scaled to the buckets in use, so that with more
+// buckets in use an entry's bucket is the same or a later one.
+inline uint64_t BucketIndex(uint64_t key, uint64_t buckets) {
+    return (uint64_t(uint32_t(key >> 32)) * buckets) >> 32;
+}
 inline MateEntry* BucketOf(uint64_t key) {
-    return table + ((uint64_t(uint32_t(key >> 32)) * bucketCount) >> 32) * MATE_BUCKET;
+    return table + BucketIndex(key, activeBuckets) * MATE_BUCKET;
 }
 
 inline bool Live(const MateEntry& e) { return e.key != 0 && e.generation == generation; }
@@ -61,6 +73,49 @@ void Collect() {
         if (Live(table[i]) && KeepScore(table[i]) <= threshold) Free(table[i]);
 }
 
+// Spreads the entries over twice as many buckets (or the whole table). Every entry moves to the
+// same or a later bucket, so the buckets are taken from the last down: a bucket written to has
+// been emptied already. Where two buckets' entries meet in one of the last step to the whole
+// table, the cheapest give way.
+void Spread() {
+    const uint64_t buckets = std::min(bucketCount, activeBuckets * 2);
+    for (uint64_t b = activeBuckets; b-- > 0;) {
+        MateEntry moving[MATE_BUCKET];
+        MateEntry* from = table + b * MATE_BUCKET;
+        memcpy(moving, from, sizeof(moving));
+        for (int i = 0; i < MATE_BUCKET; ++i) from[i].key = 0;
+        for (const MateEntry& e : moving) {
+            if (!Live(e)) continue;
+            MateEntry* to = table + BucketIndex(e.key, buckets) * MATE_BUCKET;
+            MateEntry* slot = nullptr;
+            for (int i = 0; i < MATE_BUCKET && slot == nullptr; ++i)
+                if (!Live(to[i])) slot = &to[i];
+            if (slot == nullptr) {
+                slot = to;
+                for (int i = 1; i < MATE_BUCKET; ++i)
+                    if (KeepScore(to[i]) < KeepScore(*slot)) slot = &to[i];
+                if (KeepScore(*slot) >= KeepScore(e)) {
+                    --used;  // the one moving gives way
+                    continue;
+                }
+                --used;  // the one there does
+            }
+            *slot = e;
+        }
+    }
+    activeBuckets = buckets;
+}
+
+// Before a store: more buckets, or, once the whole table is in use and nine tenths full, a
+// sweep of its cheapest entries.
+void MakeRoom() {
+    if (activeBuckets < bucketCount) {
+        if (used * 2 >= activeBuckets * MATE_BUCKET) Spread();
+    } else if (used * 10 >= entryCount * 9) {
+        Collect();
+    }
+}
+
 // A slot of the bucket for a new entry: an empty one, else the cheapest.
 MateEntry* FreeSlot(MateEntry* bucket) {
     MateEntry* victim = bucket;
@@ -92,10 +147,6 @@ inline void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint3
 
 // The store's slot: `reuse` if an entry made redundant was met, else a free one.
 MateEntry* SlotFor(MateEntry* bucket, MateEntry* reuse) {
-    if (used * 10 >= entryCount * 9) {
-        Collect();
-        reuse = nullptr;  // the sweep may have freed it; look again
-    }
     return reuse != nullptr ? reuse : FreeSlot(bucket);
 }
 
@@ -117,6 +168,7 @@ bool MateTableAllocate(size_t mebibytes) {
     entryCount = size_t(bucketCount) * MATE_BUCKET;
     generation = 1;  // fresh pages are zero: generation 0 is never live
     used = 0;
+    activeBuckets = std::min(bucketCount, FIRST_BUCKETS);
     return true;
 }
 
@@ -141,6 +193,7 @@ void Wipe() {
 
 void MateTableNewSolve() {
     used = 0;
+    activeBuckets = std::min(bucketCount, FIRST_BUCKETS);
     collections = 0;
     repetitionStores = repetitionMisses = 0;
     if (++generation == 0) {
@@ -224,6 +277,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
 
 void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
                         int bound) {
+    MakeRoom();
     MateEntry* bucket = BucketOf(key);
     // One open entry per hand, of the latest bound: a search for shorter and shorter mates
     // would otherwise fill the bucket with one position.
@@ -241,6 +295,7 @@ void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, 
 
 void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
                          int length) {
+    MakeRoom();
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
     for (int i = 0; i < MATE_BUCKET; ++i) {
@@ -260,6 +315,7 @@ void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint3
 
 void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
                             int bound) {
+    MakeRoom();
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
     const bool bounded = bound < MATE_UNBOUNDED;
@@ -284,6 +340,7 @@ void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work,
 
 void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
                               uint32_t signature) {
+    MakeRoom();
     ++repetitionStores;
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;

@@ -27,7 +27,7 @@ const char* const MATE1_WITH_LONGER = "nshogi_mate01/0006.mal";
 // Gote to move, a mate in one: 82角打.
 const char* const GOTE_MATE1 = "nshogi_mate01/0001.mal";
 // Its first proof is longer in the file's orientation than mirrored.
-const char* const SHORTER_MIRRORED = "musou/063.mal";
+const char* const SHORTER_MIRRORED = "ya5m_mate03/0009.mal";
 
 // The -D6 runs with a small table, so the tests stay light under the sanitizers.
 ProgramResult Kazane(std::vector<std::string> args, const std::string& dir) {
