@@ -8,7 +8,9 @@
 # Variables: RUNS, BUILD (default: build beside this script's folder), HARD=1 to add the
 #   hard-problem groups: -D6 beside df-pn on the classics (zukou, musou) of at most 25 plies
 #   at -s 10 -H 256, on all classics at -s 30 -H 1024 (long: up to half an hour on the full
-#   corpus), and on ya5m_mate11 at -s 10 (also whole runs with the shortest mate and with -F).
+#   corpus; problems decided, mate or no mate), musou 037, 073 and 030 alone, on ya5m_mate11
+#   at -s 10 (also whole runs with the shortest mate and with -F), and on the derived no-mate
+#   positions of tests/data/nonmate/derived.sfen at -s 10 (no mate proved, and no mate claimed).
 #   Their lengths come from problems.tsv in CORPUS_DIR or beside it.
 #
 # Compare figures within one run of this script on one machine; shared machines are noisy.
@@ -85,6 +87,16 @@ group() {  # list [options]
         '{n++; a = substr($2, 1, 4); if (a != nomate && a != unknown) {s++; t += $3}}
         END {printf "%d/%d solved, %.1f s on the solved", s, n, t}' "$work/run.log"
 }
+# One run over a .sfen file or a list: "M mates, N no mate, U undecided, T s on the decided".
+decided() {  # input (a .sfen path, or @list) [options]
+    local input=$1
+    shift
+    rm -f "$work/run.log"
+    (cd "$work" && "$kazane" "$@" -o run.log "$input" > /dev/null 2>&1) || true
+    LC_ALL=C awk -F'\t' -v nomate="$(printf '\225\163\213\154')" -v unknown="$(printf '\225\163\226\276')" \
+        '{a = substr($2, 1, 4); if (a == unknown) u++; else {if (a == nomate) f++; else m++; t += $3}}
+        END {printf "%d mates, %d no mate, %d undecided, %.1f s on the decided", m, f, u, t}' "$work/run.log"
+}
 tsv=$corpus/problems.tsv
 [ -f "$tsv" ] || tsv=$corpus/../problems.tsv
 if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
@@ -136,7 +148,18 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
             "$(echo "$first $shortest" | awk '{printf "%.1f", $2 / $1}')"
         n=$(wc -l < "$work/classics.lst")
         printf '%-44s %s\n' "df-pn, all $n classics, -s 30" "$(group classics -s 30)"
-        printf '%-44s %s\n' "-D6 -F, the same, -s 30 -H 1024" "$(group classics -D6 -F -s 30 -H 1024)"
+        printf '%-44s %s\n' "-D6 -F, the same, -s 30 -H 1024" "$(decided "@$work/classics.lst" -D6 -F -s 30 -H 1024)"
+        # Classics that spun once: no mate under plain rules in musou 037 and 073, a long mate in 030.
+        for problem in musou/037 musou/073 musou/030; do
+            [ -f "$corpus/$problem.mal" ] || continue
+            printf '%-44s %s\n' "-D6 -F, $problem, -s 60 -H 1024" "$(decided "$corpus/$problem.mal" -D6 -F -s 60 -H 1024)"
+        done
+    fi
+    if [ "${HARD:-0}" = 1 ]; then
+        # Corpus problems changed by one piece so that no mate is left (bench/derive_nonmates.py).
+        derived=$here/tests/data/nonmate/derived.sfen
+        printf '%-44s %s\n' "df-pn, $(grep -c '^sfen' "$derived") derived no-mate positions, -s 10" "$(decided "$derived" -s 10)"
+        printf '%-44s %s\n' "-D6 -F, the same, -s 10 -H 256" "$(decided "$derived" -D6 -F -s 10 -H 256)"
     fi
 } | tee "$out"
 echo "saved to $out" >&2
