@@ -9,6 +9,7 @@
 #include "dfpn_hash_inline.h"
 #include "driver/output.h"
 #include "mate.h"
+#include "mate_hands.h"
 
 Te dfpnMoveStack[DFPN_STACK_SIZE];
 int dfpnStackLimit = DFPN_STACK_SIZE;
@@ -29,22 +30,6 @@ inline void AdjustPieces(Mochigoma* pieces, Te move) {
     const int captured = move.capture() & 0x0F;
     if (captured >= FU && captured <= HI && HandCount(*pieces, captured) >= 1)
         *pieces -= HandUnit[captured];
-}
-
-// For every kind `holder` has none of, the full count of `other` (the rest zero).
-inline Mochigoma MissingKinds(Mochigoma holder, Mochigoma other) {
-    Mochigoma pieces = 0;
-    for (int kind = FU; kind <= HI; ++kind)
-        if (HandCount(holder, kind) == 0)
-            pieces += Mochigoma(HandCount(other, kind)) * HandUnit[kind];
-    return pieces;
-}
-
-inline Mochigoma PiecewiseMax(Mochigoma a, Mochigoma b) {
-    Mochigoma result = std::max(a & 0xFF, b & 0xFF);
-    for (int kind = KY; kind <= HI; ++kind)
-        result += Mochigoma(std::max(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
-    return result;
 }
 
 // A node needs room for the longest list a generator can write.

@@ -6,6 +6,7 @@
 
 #include "driver/platform.h"
 #include "mate.h"
+#include "mate_hands.h"
 #include "mate_table.h"
 
 namespace {
@@ -119,8 +120,6 @@ struct Search {
 
 Search s;
 
-constexpr int MaxCount(int kind) { return kind == FU ? 18 : kind >= KA ? 2 : 4; }
-
 inline uint64_t Mix(uint64_t key, Mochigoma hand) {
     return key ^ (uint64_t(hand) + 1) * 0x9E3779B97F4A7C15ull;
 }
@@ -146,67 +145,6 @@ inline void PopPath() {
 inline uint32_t AddWork(uint32_t a, uint64_t b) {
     const uint64_t sum = a + b;
     return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sum);
-}
-
-// The attacker's hand after its move.
-inline Mochigoma HandAfterAttack(Mochigoma hand, Te move) {
-    if (move.IsDrop()) return hand - HandUnit[move.piece() & 7];
-    if (move.capture() != 0) return hand + HandUnit[move.capture() & 7];
-    return hand;
-}
-
-inline Mochigoma SetCount(Mochigoma hand, int kind, int count) {
-    return hand - Mochigoma(HandCount(hand, kind)) * HandUnit[kind] +
-           Mochigoma(count) * HandUnit[kind];
-}
-
-// A proof hand of the child, seen from the attacker node before its move.
-inline Mochigoma ProofBeforeAttack(Mochigoma proof, Te move) {
-    if (move.IsDrop()) return proof + HandUnit[move.piece() & 7];
-    const int kind = move.capture() & 7;
-    if (move.capture() != 0 && HandCount(proof, kind) > 0) return proof - HandUnit[kind];
-    return proof;
-}
-
-// A disproof hand of the child, seen from the attacker node before its move.
-inline Mochigoma DisproofBeforeAttack(Mochigoma disproof, Te move) {
-    if (move.IsDrop()) {
-        const int kind = move.piece() & 7;
-        return HandCount(disproof, kind) < MaxCount(kind) ? disproof + HandUnit[kind] : disproof;
-    }
-    const int kind = move.capture() & 7;
-    if (move.capture() != 0 && HandCount(disproof, kind) > 0) return disproof - HandUnit[kind];
-    return disproof;
-}
-
-inline Mochigoma PiecewiseMin(Mochigoma a, Mochigoma b) {
-    Mochigoma r = 0;
-    for (int kind = FU; kind <= HI; ++kind)
-        r += Mochigoma(std::min(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
-    return r;
-}
-inline Mochigoma PiecewiseMax(Mochigoma a, Mochigoma b) {
-    Mochigoma r = 0;
-    for (int kind = FU; kind <= HI; ++kind)
-        r += Mochigoma(std::max(HandCount(a, kind), HandCount(b, kind))) * HandUnit[kind];
-    return r;
-}
-
-// With more pieces of a kind it holds none of, the attacker would have drops it has not tried:
-// a disproof covers no more of such kinds than it holds.
-inline Mochigoma LimitToHeldKinds(Mochigoma disproof, Mochigoma hand) {
-    for (int kind = FU; kind <= HI; ++kind)
-        if (HandCount(hand, kind) == 0) disproof = SetCount(disproof, kind, 0);
-    return disproof;
-}
-
-// With fewer pieces than it holds of a kind the defender lacks, the defender would hold some
-// and could interpose them: a proof against an interposable check keeps those counts.
-inline Mochigoma KeepDefenderLacks(Mochigoma proof, Mochigoma hand, Mochigoma defenderHand) {
-    for (int kind = FU; kind <= HI; ++kind)
-        if (HandCount(defenderHand, kind) == 0 && HandCount(proof, kind) < HandCount(hand, kind))
-            proof = SetCount(proof, kind, HandCount(hand, kind));
-    return proof;
 }
 
 // Whether the defender, in check, could block with a drop: a distant slider check.
@@ -450,18 +388,6 @@ void FirstLook(Child* c, int n) {
         board.UndoMove(s.attacker, ch.move);
         ch.pn = uint32_t(distinct);
     }
-}
-
-// The disproof of an attacker node without a check: it fails for every hand that holds only
-// the kinds this one holds.
-Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
-    Mochigoma disproof = 0;
-    for (int kind = FU; kind <= HI; ++kind)
-        if (HandCount(hand, kind) > 0)
-            disproof = SetCount(disproof, kind,
-                                std::min(MaxCount(kind),
-                                         HandCount(hand, kind) + HandCount(defenderHand, kind)));
-    return disproof;
 }
 
 // An attacker node with one ply left: whether a check mates at once. The result and entries
@@ -722,7 +648,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             if (c[best].move.IsDrop()) {
                 const int kind = c[best].move.piece() & 7;
                 if (HandCount(disproof, kind) > HandCount(hand, kind))
-                    disproof = SetCount(disproof, kind, HandCount(hand, kind));
+                    disproof = SetHandCount(disproof, kind, HandCount(hand, kind));
             }
         }
         // A loop keeps its hands: such a disproof is not widened to other hands.
