@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     FillPieceKey();
     const uint64_t budget = strtoull(argv[1], nullptr, 10);
-    if (!MateTableResize(strtoull(argv[2], nullptr, 10))) {
+    static MateSolver solver;
+    if (!MateSolverResize(solver, strtoull(argv[2], nullptr, 10))) {
         fprintf(stderr, "kazane_mate_bench: cannot allocate the table\n");
         return 2;
     }
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         MateLimits limits;
         limits.maxNodes = budget;
         limits.shortest = shortest;
-        SolveMate(board, side, limits, nullptr, nullptr, &outcome);
+        SolveMate(solver, board, side, limits, nullptr, nullptr, &outcome);
         ++problems;
         const char* verdict = outcome.result == TSUMI ? "mate" : outcome.result == FUTSUMI ? "nomate" : "unknown";
         if (outcome.result == TSUMI) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         }
         printf("%s\t%s\t%d\t%llu\t%ld\t%llu", name, verdict, outcome.length,
                (unsigned long long)outcome.firstProofNodes, outcome.firstProofMs,
-               (unsigned long long)MateTableCollections());
+               (unsigned long long)solver.table.Collections());
         if (shortest)
             printf("\t%s\t%llu\t%ld", outcome.provenShortest ? "shortest" : "found",
                    (unsigned long long)outcome.nodes, outcome.elapsedMs);

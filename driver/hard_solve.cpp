@@ -17,6 +17,8 @@
 
 namespace {
 
+// The driver's -D6 solver: its table of -H MiB, kept from problem to problem.
+MateSolver solver;
 MateOutcome outcome;
 
 // The first-proof line of a solve stopped there, or of a shortest-mate search cut short,
@@ -47,7 +49,7 @@ int SplitListName(const char* name, char* file, size_t size) {
 }  // namespace
 
 bool PrepareHardSolver() {
-    if (MateTableResize(size_t(tableMebibytes))) return true;
+    if (MateSolverResize(solver, size_t(tableMebibytes))) return true;
     fprintf(stderr, "kazane: -H %ld: this machine cannot give a table of %ld MiB\n",
             tableMebibytes, tableMebibytes);
     return false;
@@ -57,7 +59,7 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     MateLimits limits;
     limits.deadline = MilliClock() + long(timeBudgetSeconds) * 1000;
     limits.shortest = !firstProofOnly;
-    SolveMate(board, side, limits, nullptr, nullptr, &outcome);
+    SolveMate(solver, board, side, limits, nullptr, nullptr, &outcome);
     *report = {outcome.result, &outcome, 0.0, 0};
     *nodes = outcome.firstProofNodes;
     const double seconds = outcome.elapsedMs * 0.001;
@@ -70,7 +72,7 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
         Print("D6: %s, ", verdict);
     Print("nodes=%llu, %.0f nps, hashfull=%.1f%%, gc=%llu\n", (unsigned long long)outcome.nodes,
           seconds > 0 ? double(outcome.nodes) / seconds : 0.0, outcome.hashfullPermille / 10.0,
-          (unsigned long long)MateTableCollections());
+          (unsigned long long)solver.table.Collections());
     // What the guard against a search without progress did, where it had to.
     if (outcome.stuckChildren != 0 || outcome.widenings != 0)
         Print("D6: 進展のない探索: 子局面を閾値いっぱいで探し直した %llu 回, 閾値の幅を広げた %d 回\n",
@@ -88,7 +90,7 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     if (verifyProof) {
         const int64_t start = QueryCounter();
         ProofSize size;
-        const bool ok = VerifyProof(board, side, outcome.line, outcome.length,
+        const bool ok = VerifyProof(solver, board, side, outcome.line, outcome.length,
                                     MilliClock() + long(timeBudgetSeconds) * 1000, &size, why,
                                     sizeof(why));
         report->uncountedTicks = QueryCounter() - start;
@@ -106,7 +108,9 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     return TSUMI;
 }
 
-void TidyHardSolver() { MateTableTidy(); }
+void TidyHardSolver() { solver.table.Tidy(); }
+
+size_t HardSolverMebibytes() { return solver.table.Mebibytes(); }
 
 void PrintHardUndecided(const HardReport& report) {
     const MateOutcome& o = *report.outcome;

@@ -32,6 +32,8 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
 
 // After a problem's solve has been timed: the table's upkeep that no solve should pay for.
 void TidyHardSolver();
+// The table's size, once PrepareHardSolver has made it (0 before).
+size_t HardSolverMebibytes();
 
 // In place of the other solvers' undecided line: what the -D6 solve was stopped by (the -s
 // limit, the longest line it can hold, its working stack) or that its line failed a check.

@@ -515,7 +515,7 @@ void RunOne(Problem& problem, ProblemRun* run) {
 
 unsigned long long SolverTableBytes(int selector) {
     // -D6's table is sized by -H and filled as the search goes, in each worker on its own.
-    if (selector == HARD_SOLVER_SELECTOR) return (unsigned long long)MateTableMebibytes() << 20;
+    if (selector == HARD_SOLVER_SELECTOR) return (unsigned long long)HardSolverMebibytes() << 20;
     TableRange ranges[MAX_TABLES];
     const int n = SolverTables(selector, ranges);
     unsigned long long bytes = 0;

@@ -76,6 +76,7 @@ struct PathEntry {
 constexpr int FROM_LINE = -1;
 
 struct Walk {
+    MateSolver* solver;
     Board* board;
     int attacker;
     const Te* line;
@@ -106,12 +107,12 @@ const char* Usi(Te te, char text[USI_MOVE_SIZE]) {
 }
 
 // The mating move the table holds for the attacker to move, or 0.
-Te TableMove(const Board& board, int attacker) {
+Te TableMove(MateTable& table, const Board& board, int attacker) {
     static const uint32_t noPath[1] = {0};
     MateProbe p = {};
     p.pn = 1, p.dn = 1;
-    MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(attacker), MATE_UNBOUNDED,
-                   noPath, 0, &p);
+    table.Probe(MatePositionKey(board.hashKey, true), board.Hand(attacker), MATE_UNBOUNDED,
+                noPath, 0, &p);
     return Te(p.pn == 0 ? p.best : 0);
 }
 
@@ -143,14 +144,15 @@ bool AttackerNode(Walk& w, int ply, bool onLine) {
     if (onLine && ply < w.length) {
         te = w.line[ply];
     } else {
-        if (!RepeatsInThisTable(w, ply)) te = TableMove(board, w.attacker);
+        if (!RepeatsInThisTable(w, ply)) te = TableMove(w.solver->table, board, w.attacker);
         if (te.value == 0) {
             MateLimits limits;
             limits.deadline = w.deadline;
             limits.shortest = false;
             limits.maxNodes = PROOF_RESOLVE_NODES;
             ++w.solves;
-            if (SolveMate(board, w.attacker, limits, nullptr, nullptr, &resolved) != TSUMI ||
+            if (SolveMate(*w.solver, board, w.attacker, limits, nullptr, nullptr, &resolved) !=
+                    TSUMI ||
                 resolved.length < 1)
                 return Fail(w, "%d手目を指す局面が %llu 局面以内に詰みと示せない", ply + 1,
                             (unsigned long long)PROOF_RESOLVE_NODES);
@@ -208,8 +210,8 @@ bool DefenderNode(Walk& w, int ply, bool onLine) {
 
 }  // namespace
 
-bool VerifyProof(Board& board, int attacker, const Te* line, int length, long deadline,
-                 ProofSize* size, char* why, size_t whySize) {
+bool VerifyProof(MateSolver& solver, Board& board, int attacker, const Te* line, int length,
+                 long deadline, ProofSize* size, char* why, size_t whySize) {
     if (why != nullptr && whySize > 0) why[0] = 0;
     *size = {0, 0};
     if (attacker != SENTE && attacker != GOTE) return false;
@@ -220,8 +222,8 @@ bool VerifyProof(Board& board, int attacker, const Te* line, int length, long de
     }
     seenCount = 0;
     static Walk w;
-    w = Walk{&board, attacker, line, line != nullptr ? length : 0, deadline, 0, 0, {0, 0},
-             why,    whySize,  {}};
+    w = Walk{&solver, &board, attacker, line, line != nullptr ? length : 0, deadline, 0, 0,
+             {0, 0},  why,    whySize,  {}};
     const bool ok = AttackerNode(w, 0, w.length > 0);
     *size = w.size;
     return ok;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "mate/mate_solver.h"
 
 // Room for any reason VerifyProof gives.
 constexpr size_t PROOF_WHY_SIZE = 160;
@@ -30,7 +31,8 @@ struct ProofSize {
 // again. False, with the reason in why (cut to whySize), when a move fails, a position cannot
 // be proved again, the proof is deeper than a mating line can be, or MilliClock() reaches
 // deadline (> 0). The board is unchanged on return.
-bool VerifyProof(Board& board, int attacker, const Te* line, int length, long deadline,
-                 ProofSize* size, char* why, size_t whySize);
+// `solver` is the one that made the solve, and solves again where needed.
+bool VerifyProof(MateSolver& solver, Board& board, int attacker, const Te* line, int length,
+                 long deadline, ProofSize* size, char* why, size_t whySize);
 
 #endif  // KAZANE_DRIVER_PROOF_VERIFY_H

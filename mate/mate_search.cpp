@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <new>
 
 #include "driver/platform.h"
 #include "mate.h"
@@ -75,8 +76,13 @@ struct NearResult {
 };
 static_assert(sizeof(NearResult) == 16, "four to a cache line");
 
-// The solve in progress. One at a time per process.
-struct Search {
+}  // namespace
+
+// The state of one search: the path, the children of the nodes on it, what nodes near the
+// mate found, the limits and counts. One owner, one search at a time; the table it searches is
+// its owner's.
+struct MateSearch {
+    MateTable* table;
     Board* board;
     int attacker;
     int defender;
@@ -118,7 +124,7 @@ struct Search {
     uint16_t pathBucket[PATH_BUCKETS];
 };
 
-Search s;
+namespace {
 
 inline uint64_t Mix(uint64_t key, Mochigoma hand) {
     return key ^ (uint64_t(hand) + 1) * 0x9E3779B97F4A7C15ull;
@@ -126,18 +132,18 @@ inline uint64_t Mix(uint64_t key, Mochigoma hand) {
 inline uint32_t Signature(uint64_t mix) { return uint32_t(mix >> 32) ^ uint32_t(mix); }
 
 // The ply at which the position stands on the current path, or -1.
-inline int OnPath(uint64_t mix) {
+inline int OnPath(MateSearch& s, uint64_t mix) {
     if (s.pathBucket[mix & (PATH_BUCKETS - 1)] == 0) return -1;
     for (int i = 0; i < s.pathDepth; ++i)
         if (s.pathMix[i] == mix) return i;
     return -1;
 }
-inline void PushPath(uint64_t mix) {
+inline void PushPath(MateSearch& s, uint64_t mix) {
     s.pathSignature[s.pathDepth + 1] = s.pathSignature[s.pathDepth] ^ Signature(mix);
     s.pathMix[s.pathDepth++] = mix;
     ++s.pathBucket[mix & (PATH_BUCKETS - 1)];
 }
-inline void PopPath() {
+inline void PopPath(MateSearch& s) {
     const uint64_t mix = s.pathMix[--s.pathDepth];
     --s.pathBucket[mix & (PATH_BUCKETS - 1)];
 }
@@ -158,41 +164,41 @@ bool Interposable(const Board& board, int defender) {
     return false;
 }
 
-inline uint64_t NearTag(uint64_t key, Mochigoma hand, int depth) {
+inline uint64_t NearTag(MateSearch& s, uint64_t key, Mochigoma hand, int depth) {
     return ((Mix(key, hand) ^ s.solveSalt ^ uint64_t(depth) << 40) | 8) & ~NEAR_FLAGS;
 }
-inline NearResult& NearSlot(uint64_t tag) { return s.near[(tag >> 17) & (NEAR_SLOTS - 1)]; }
+inline NearResult& NearSlot(MateSearch& s, uint64_t tag) { return s.near[(tag >> 17) & (NEAR_SLOTS - 1)]; }
 // Keeps a solved node's result: r a proof, or a disproof.
-void KeepNear(uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
-    const uint64_t tag = NearTag(key, hand, depth);
+void KeepNear(MateSearch& s, uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
+    const uint64_t tag = NearTag(s, key, hand, depth);
     uint64_t flags = r.pn == 0 ? NEAR_PROOF : 0;
     if (r.pn != 0 && r.pawnDrop) flags |= NEAR_PAWN_DROP;
     if (r.pn != 0 && !r.bounded) flags |= NEAR_UNBOUNDED;
-    NearSlot(tag) = NearResult{tag | flags, r.pieces, r.length};
+    NearSlot(s, tag) = NearResult{tag | flags, r.pieces, r.length};
 }
 // Whether a node's result is kept beside the table rather than in it.
 inline bool Near(int depth) { return depth <= NEAR_PLIES; }
 
-inline void Abort(MateStop reason) {
+inline void Abort(MateSearch& s, MateStop reason) {
     if (!s.aborted) s.stopReason = reason;
     s.aborted = true;
 }
 
-void CheckLimits() {
-    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) Abort(MateStop::kStopped);
-    if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) Abort(MateStop::kNodes);
+void CheckLimits(MateSearch& s) {
+    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) Abort(s, MateStop::kStopped);
+    if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) Abort(s, MateStop::kNodes);
     const long now = MilliClock();
-    if (s.deadline > 0 && now >= s.deadline) Abort(MateStop::kTime);
+    if (s.deadline > 0 && now >= s.deadline) Abort(s, MateStop::kTime);
     if (s.progress != nullptr && now - s.lastProgress >= 1000) {
         s.lastProgress = now;
-        MateProgress p{s.nodes, now - s.startClock, MateTableHashfull(), s.knownLength};
+        MateProgress p{s.nodes, now - s.startClock, s.table->Hashfull(), s.knownLength};
         s.progress(p, s.context);
     }
 }
 
 // Widens the runner-up's margin four times over, for the rest of the search: thresholds that
 // are met at once keep a search going round without progress.
-void Widen() {
+void Widen(MateSearch& s) {
     if (s.epsilonQuarters < (1u << 20)) s.epsilonQuarters *= 4;
     ++s.widenings;
 }
@@ -200,12 +206,12 @@ void Widen() {
 // The guard against a spin, at every reading of the limits: when the nodes have grown four
 // times over, by a million at least, while neither the table's use nor the root's numbers
 // moved, the search has been going round the same nodes without learning anything.
-void GuardProgress() {
+void GuardProgress(MateSearch& s) {
     if (s.nodes < s.guardNodes * 4 || s.nodes - s.guardNodes < 1000000) return;
-    const uint64_t used = MateTableUsedEntries(), collections = MateTableCollections();
+    const uint64_t used = s.table->UsedEntries(), collections = s.table->Collections();
     if (s.rootPn == s.guardPn && s.rootDn == s.guardDn && collections == s.guardCollections &&
         used <= s.guardUsed + s.guardUsed / 100)
-        Widen();
+        Widen(s);
     s.guardNodes = s.nodes, s.guardUsed = used, s.guardCollections = collections;
     s.guardPn = s.rootPn, s.guardDn = s.rootDn;
 }
@@ -214,22 +220,22 @@ void GuardProgress() {
 // replies are generated to see whether it is mate. Returns to the parent without generating
 // moves count nothing, so that nodes per second mean the same on every problem. The limits are
 // read every 1,024 nodes.
-inline void CountNodes(int n) {
+inline void CountNodes(MateSearch& s, int n) {
     s.nodes += n;
     if ((s.untilLimitCheck -= n) <= 0) {
         s.untilLimitCheck = 1024;
-        CheckLimits();
-        GuardProgress();
+        CheckLimits(s);
+        GuardProgress(s);
     }
 }
 
 // Fills the children of a new expansion; returns their count.
 template <bool OR>
-int Expand(Mochigoma hand, Child* c, bool inTable, uint8_t* pawnDropRefused) {
+int Expand(MateSearch& s, Mochigoma hand, Child* c, bool inTable, uint8_t* pawnDropRefused) {
     Board& board = *s.board;
     int n;
     *pawnDropRefused = 0;
-    CountNodes(1);
+    CountNodes(s, 1);
     if (OR) {
         n = board.MakeChecks(s.attacker, s.scratch, pawnDropRefused);
         // An attacker in check answers through the legal-move rules, which leave out a mating
@@ -247,7 +253,7 @@ int Expand(Mochigoma hand, Child* c, bool inTable, uint8_t* pawnDropRefused) {
         ch.hand = OR ? HandAfterAttack(hand, m) : hand;
         ch.key = MatePositionKey(board.NextKyokumen(m), !OR);
         // The lookups come soon: the bucket is on its way meanwhile.
-        if (inTable) MateTablePrefetch(ch.key);
+        if (inTable) s.table->Prefetch(ch.key);
         ch.pn = OR ? 1 + board.KingFlightsAfterCheck(s.attacker, m, steps, stepCount) : 1;
         ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
@@ -264,7 +270,7 @@ int Expand(Mochigoma hand, Child* c, bool inTable, uint8_t* pawnDropRefused) {
 }
 
 template <bool OR>
-void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
+void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
          uint32_t work, NodeResult* out);
 
 // A move that waits for others before it counts. At a defender node only the first open drop
@@ -274,7 +280,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
 // the solve has met a refused pawn drop: from then on the problem may turn on one, as classics
 // with an unpromoted bishop or rook do.
 template <bool OR>
-inline bool Waiting(const Child* c, int i) {
+inline bool Waiting(MateSearch& s, const Child* c, int i) {
     const Te m = c[i].move;
     if (OR) return c[i].twin >= 0 && !c[c[i].twin].solved && !s.pawnDropSeen;
     if (!m.IsDrop()) return false;
@@ -309,14 +315,14 @@ inline bool Refutes(const Child& a, const Child& b) {
 // Looks at the unsolved children again: the table may have learnt about them through another
 // path. childPly is the children's ply, childDepth the plies they may take to mate.
 template <bool OR>
-inline void Refresh(Child* c, int n, int childPly, int childDepth, bool first) {
+inline void Refresh(MateSearch& s, Child* c, int n, int childPly, int childDepth, bool first) {
     const bool inTable = !Near(childDepth);
     if (inTable && !first)
         for (int i = 0; i < n; ++i)
-            if (!c[i].solved) MateTablePrefetch(c[i].key);
+            if (!c[i].solved) s.table->Prefetch(c[i].key);
     for (int i = 0; i < n; ++i) {
         Child& ch = c[i];
-        if (ch.solved || Waiting<OR>(c, i)) continue;
+        if (ch.solved || Waiting<OR>(s, c, i)) continue;
         // A pawn, lance, bishop or rook that stays unpromoted only covers less than its
         // promoted twin, and less cover helps the attacker only where it makes a pawn drop no
         // longer mate. So where the twin failed without a refused pawn drop and without a
@@ -329,15 +335,15 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth, bool first) {
                 continue;
             }
         }
-        const int at = OnPath(Mix(ch.key, ch.hand));
+        const int at = OnPath(s, Mix(ch.key, ch.hand));
         if (at >= 0) {
             ch.pn = PN_INF, ch.dn = 0, ch.pieces = ch.hand;
             ch.solved = true, ch.repetition = true, ch.repetitionPly = at, ch.pawnDrop = true;
             continue;
         }
         if (!inTable) {
-            const uint64_t tag = NearTag(ch.key, ch.hand, childDepth);
-            const NearResult& r = NearSlot(tag);
+            const uint64_t tag = NearTag(s, ch.key, ch.hand, childDepth);
+            const NearResult& r = NearSlot(s, tag);
             if ((r.tag & ~NEAR_FLAGS) != tag) continue;
             ch.solved = true, ch.pieces = r.pieces;
             if (r.tag & NEAR_PROOF) {
@@ -350,9 +356,9 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth, bool first) {
             continue;
         }
         MateProbe p;
-        p.pn = ch.pn, p.dn = ch.dn, p.work = ch.work, p.found = false, p.pawnDrop = false;
+        p.pn = ch.pn, p.dn = ch.dn, p.work = ch.work, p.pawnDrop = false;
         p.bounded = false;
-        MateTableProbe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
+        s.table->Probe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
         TakeNumbers(&ch, p);
     }
 }
@@ -361,20 +367,20 @@ inline void Refresh(Child* c, int n, int childPly, int childDepth, bool first) {
 // one that mates proves the node without a search of its children, and the others start from
 // the number of replies they leave (drops on one square counted once, as at defender nodes).
 // Checks the table knew are left alone.
-void FirstLook(Child* c, int n) {
+void FirstLook(MateSearch& s, Child* c, int n) {
     Board& board = *s.board;
     for (int i = 0; i < n; ++i) {
         Child& ch = c[i];
-        if (ch.solved || ch.work != 0 || ch.pn != 1 || Waiting<true>(c, i)) continue;
+        if (ch.solved || ch.work != 0 || ch.pn != 1 || Waiting<true>(s, c, i)) continue;
         board.Move(s.attacker, ch.move);
-        CountNodes(1);
+        CountNodes(s, 1);
         const int replies = board.GenMoves(s.defender, s.replies);
         if (replies == 0) {
             Mochigoma proof = 0;
             if (Interposable(board, s.defender))
                 proof = KeepDefenderLacks(0, ch.hand, board.Hand(s.defender));
             board.UndoMove(s.attacker, ch.move);
-            MateTableStoreProof(ch.key, proof, 1, 0, 0);
+            s.table->StoreProof(ch.key, proof, 1, 0, 0);
             ch.pn = 0, ch.dn = PN_INF, ch.work = 1, ch.pieces = proof, ch.length = 0;
             ch.solved = true;
             return;
@@ -392,11 +398,11 @@ void FirstLook(Child* c, int n) {
 
 // An attacker node with one ply left: whether a check mates at once. The result and entries
 // that searching its children would give, without expanding them or looking them up.
-void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
+void MateInOne(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     uint8_t pawnDropRefused = 0;
     const uint64_t nodesAtEntry = s.nodes;
-    CountNodes(1);
+    CountNodes(s, 1);
     const int n = board.MakeChecks(s.attacker, s.scratch, &pawnDropRefused);
     if (board.InCheck(s.attacker)) pawnDropRefused = 1;
     if (pawnDropRefused) s.pawnDropSeen = true;
@@ -405,8 +411,8 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         out->pn = PN_INF, out->dn = 0;
         out->pieces = NoCheckDisproof(hand, board.Hand(s.defender));
         out->pawnDrop = pawnDropRefused != 0;
-        MateTableStoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
-        KeepNear(key, hand, 1, *out);
+        s.table->StoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
+        KeepNear(s, key, hand, 1, *out);
         return;
     }
     int steps[8];
@@ -417,21 +423,21 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
         if (board.CheckLeavesKingMove(s.attacker, m, steps, stepCount)) continue;
         const Mochigoma after = HandAfterAttack(hand, m);
         board.Move(s.attacker, m);
-        CountNodes(1);
+        CountNodes(s, 1);
         if (board.GenMoves(s.defender, s.replies) == 0) {
             const Mochigoma defenderHand = board.Hand(s.defender);
             Mochigoma proof = 0;
             if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, after, defenderHand);
             const uint64_t childKey = MatePositionKey(board.hashKey, false);
             board.UndoMove(s.attacker, m);
-            MateTableStoreProof(childKey, proof, 1, 0, 0);
+            s.table->StoreProof(childKey, proof, 1, 0, 0);
             out->work = AddWork(work, s.nodes - nodesAtEntry);
             out->pn = 0, out->dn = PN_INF;
             out->pieces = ProofBeforeAttack(proof, m);
             out->length = 1;
             out->best = m.value;
-            MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
-            KeepNear(key, hand, 1, *out);
+            s.table->StoreProof(key, out->pieces, out->work, out->best, out->length);
+            KeepNear(s, key, hand, 1, *out);
             return;
         }
         board.UndoMove(s.attacker, m);
@@ -443,12 +449,12 @@ void MateInOne(uint64_t key, Mochigoma hand, uint32_t work, NodeResult* out) {
     out->pieces = hand;
     out->pawnDrop = pawnDropRefused != 0;
     out->bounded = true;
-    KeepNear(key, hand, 1, *out);
+    KeepNear(s, key, hand, 1, *out);
 }
 
 // depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
 template <bool OR>
-void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
+void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
          uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     const int side = OR ? s.attacker : s.defender;
@@ -477,18 +483,18 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
     // A defender with no plies left to hold out escapes if it has any move: its children are
     // not needed.
     if (!OR && depth < 2 && board.GenMoves(s.defender, s.scratch) != 0) {
-        CountNodes(1);
+        CountNodes(s, 1);
         out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
         return;
     }
     if (OR && depth == 1) {
-        MateInOne(key, hand, work, out);
+        MateInOne(s, key, hand, work, out);
         return;
     }
     if (depth <= SOLVE_IN_ONE_VISIT) thpn = PN_INF, thdn = PN_INF;
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
-    const int n = Expand<OR>(hand, c, !Near(depth == MATE_UNBOUNDED ? depth : depth - 1),
+    const int n = Expand<OR>(s, hand, c, !Near(depth == MATE_UNBOUNDED ? depth : depth - 1),
                              &pawnDropRefused);
     const Mochigoma defenderHand = board.Hand(s.defender);
     if (n == 0) {
@@ -497,28 +503,28 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             const Mochigoma disproof = NoCheckDisproof(hand, defenderHand);
             out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
             out->pawnDrop = pawnDropRefused != 0;
-            MateTableStoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
+            s.table->StoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
         } else {
             // Mate.
             Mochigoma proof = 0;
             if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, hand, defenderHand);
             out->pn = 0, out->dn = PN_INF, out->pieces = proof;
-            MateTableStoreProof(key, proof, out->work, 0, 0);
+            s.table->StoreProof(key, proof, out->work, 0, 0);
         }
         return;
     }
     s.childTop += n;
     const int childDepth = depth == MATE_UNBOUNDED ? MATE_UNBOUNDED : depth - 1;
     const uint64_t mix = Mix(key, hand);
-    PushPath(mix);
+    PushPath(s, mix);
 
     uint32_t pn = 0, dn = 0;
     // A child that came back with the numbers it went in with made no progress: the next time
     // it goes in with the widest thresholds this node has.
     int stuckChild = -1;
     for (int round = 0;; ++round) {
-        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(c, n, ply + 1, childDepth, round == 0);
-        if (OR && round == 0) FirstLook(c, n);
+        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(s, c, n, ply + 1, childDepth, round == 0);
+        if (OR && round == 0) FirstLook(s, c, n);
         // The node's numbers, and the child to search with the runner-up's number.
         int best = 0;
         uint32_t bestNumber = PN_INF, second = PN_INF;
@@ -526,7 +532,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             pn = PN_INF, dn = 0;
             uint32_t largestDn = 0, open = 0;
             for (int i = 0; i < n; ++i) {
-                if (Waiting<OR>(c, i)) continue;
+                if (Waiting<OR>(s, c, i)) continue;
                 dn = AddNumbers(dn, c[i].dn);
                 if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
                 if (c[i].pn < bestNumber) {
@@ -544,7 +550,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         } else {
             pn = 0, dn = PN_INF;
             for (int i = 0; i < n; ++i) {
-                if (Waiting<OR>(c, i)) continue;
+                if (Waiting<OR>(s, c, i)) continue;
                 pn = AddNumbers(pn, c[i].pn);
                 if (c[i].dn < bestNumber) {
                     second = bestNumber, bestNumber = c[i].dn, best = i;
@@ -566,7 +572,7 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
         const uint32_t pnBefore = ch.pn, dnBefore = ch.dn;
         NodeResult r;
         board.Move(side, ch.move);
-        Mid<!OR>(ply + 1, childDepth, ch.key, ch.hand, th.pn, th.dn, ch.work, &r);
+        Mid<!OR>(s, ply + 1, childDepth, ch.key, ch.hand, th.pn, th.dn, ch.work, &r);
         board.UndoMove(side, ch.move);
         if (s.aborted) break;
         TakeNumbers(&ch, r);
@@ -577,12 +583,12 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             stuckChild = best;
         } else if (ply == 0) {
             // Not even the widest thresholds there are help: the margin is widened for all.
-            Widen();
+            Widen(s);
         } else {
             break;  // nothing here moves: the parent sees no change and widens in turn
         }
     }
-    PopPath();
+    PopPath(s);
     out->pn = pn, out->dn = dn;
     out->work = AddWork(work, s.nodes - nodesAtEntry);
     if (s.aborted) {
@@ -599,8 +605,8 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->pieces = ProofBeforeAttack(c[best].pieces, c[best].move);
             out->length = uint16_t(std::min(0xFFFF, c[best].length + 1));
             out->best = c[best].move.value;
-            MateTableStoreProof(key, out->pieces, out->work, out->best, out->length);
-            if (Near(depth)) KeepNear(key, hand, depth, *out);
+            s.table->StoreProof(key, out->pieces, out->work, out->best, out->length);
+            if (Near(depth)) KeepNear(s, key, hand, depth, *out);
         } else {
             Mochigoma proof = 0;
             int longest = 0;
@@ -611,8 +617,8 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             if (Interposable(board, s.defender)) proof = KeepDefenderLacks(proof, hand, defenderHand);
             out->pieces = proof;
             out->length = uint16_t(std::min(0xFFFF, longest + 1));
-            MateTableStoreProof(key, proof, out->work, 0, out->length);
-            if (Near(depth)) KeepNear(key, hand, depth, *out);
+            s.table->StoreProof(key, proof, out->work, 0, out->length);
+            if (Near(depth)) KeepNear(s, key, hand, depth, *out);
         }
     } else if (dn == 0) {
         // Repetitions of this node or of positions below it hold wherever the node stands;
@@ -661,41 +667,56 @@ void Mid(int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32
             out->repetitionPly = repetitionPly;
             // Tied to the path and to the bound: kept by the parent only.
             if (!bounded)
-                MateTableStoreRepetition(key, hand, out->work, ply - repetitionPly,
+                s.table->StoreRepetition(key, hand, out->work, ply - repetitionPly,
                                          s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
         } else {
             // A disproof within a near bound is of use to this bound's searches only.
             const bool near = Near(depth);
-            if (near) KeepNear(key, hand, depth, *out);
+            if (near) KeepNear(s, key, hand, depth, *out);
             if (!near || !bounded)
-                MateTableStoreDisproof(key, disproof, out->work, pawnDrop,
+                s.table->StoreDisproof(key, disproof, out->work, pawnDrop,
                                        bounded ? depth : MATE_UNBOUNDED);
         }
     } else {
-        MateTableStoreOpen(key, hand, pn, dn, out->work, depth);
+        s.table->StoreOpen(key, hand, pn, dn, out->work, depth);
     }
     s.childTop -= n;
 }
 
 }  // namespace
 
-void MateSearchKnownLength(int plies) { s.knownLength = plies; }
-
-void MateSearchNewSolve() { s.solveSalt = (s.solveSalt + 1) * 0xD6E8FEB86659FD93ull; }
-
-void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
-                   const MateLimits& limits, MateProgressFn progress, void* context,
-                   long startClock, MateSearchRoot* root) {
-    if (s.children == nullptr) {
-        void* p = mmap(nullptr, sizeof(Child) * CHILD_STACK, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        s.children = p == MAP_FAILED ? nullptr : static_cast<Child*>(p);
+MateSearch* NewMateSearch() {
+    MateSearch* search = new (std::nothrow) MateSearch();
+    if (search == nullptr) return nullptr;
+    void* children = mmap(nullptr, sizeof(Child) * CHILD_STACK, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* near = mmap(nullptr, sizeof(NearResult) * NEAR_SLOTS, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    search->children = children == MAP_FAILED ? nullptr : static_cast<Child*>(children);
+    search->near = near == MAP_FAILED ? nullptr : static_cast<NearResult*>(near);
+    if (search->children == nullptr || search->near == nullptr) {
+        DeleteMateSearch(search);
+        return nullptr;
     }
-    if (s.near == nullptr) {
-        void* p = mmap(nullptr, sizeof(NearResult) * NEAR_SLOTS, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        s.near = p == MAP_FAILED ? nullptr : static_cast<NearResult*>(p);
-    }
+    return search;
+}
+
+void DeleteMateSearch(MateSearch* search) {
+    if (search == nullptr) return;
+    if (search->children != nullptr) munmap(search->children, sizeof(Child) * CHILD_STACK);
+    if (search->near != nullptr) munmap(search->near, sizeof(NearResult) * NEAR_SLOTS);
+    delete search;
+}
+
+void MateSearchKnownLength(MateSearch& s, int plies) { s.knownLength = plies; }
+
+void MateSearchNewSolve(MateSearch& s) { s.solveSalt = (s.solveSalt + 1) * 0xD6E8FEB86659FD93ull; }
+
+void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker,
+                   bool attackerToMove, int bound, const MateLimits& limits,
+                   MateProgressFn progress, void* context, long startClock,
+                   MateSearchRoot* root) {
+    s.table = &table;
     s.board = &board;
     s.attacker = attacker;
     s.defender = attacker ^ GOTE;
@@ -728,24 +749,20 @@ void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
     root->stop = MateStop::kNone;
     root->widenings = 0;
     root->stuckChildren = 0;
-    if (s.children == nullptr || s.near == nullptr) {
-        root->stop = MateStop::kWorkspace;
-        return;
-    }
     const uint64_t key = MatePositionKey(board.hashKey, attackerToMove);
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
-    p.pn = 1, p.dn = 1, p.work = 0, p.found = false, p.best = 0, p.length = 0;
+    p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
     p.repetition = p.pawnDrop = p.bounded = false;
     s.pathSignature[0] = 0;
-    MateTableProbe(key, hand, bound, s.pathSignature, 0, &p);
+    s.table->Probe(key, hand, bound, s.pathSignature, 0, &p);
     NodeResult r;
     r.pn = p.pn, r.dn = p.dn, r.best = p.best, r.length = p.length, r.bounded = p.bounded;
     if (p.pn != 0 && p.dn != 0) {
         if (attackerToMove)
-            Mid<true>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
+            Mid<true>(s, 0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
         else
-            Mid<false>(0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
+            Mid<false>(s, 0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
     }
     root->nodes = s.nodes;
     root->widenings = s.widenings;

@@ -10,6 +10,7 @@
 
 #include "board/shogi.h"
 #include "mate_solver.h"
+#include "mate_table.h"
 
 struct MateSearchRoot {
     int result;          // TSUMI, FUTSUMI or 0
@@ -21,18 +22,25 @@ struct MateSearchRoot {
     uint64_t stuckChildren;  // children that came back unchanged and went in again wider
 };
 
-// Searches until the root is solved or a limit is reached, for a mate within `bound` plies
-// (MATE_UNBOUNDED: any mate). The root is the position on the board, with the attacker or the
-// defender to move. TSUMI: a mate within the bound; FUTSUMI: none within it. The table keeps
-// what earlier searches of the same solve learnt. root->nodes counts this call only.
-void RunMateSearch(Board& board, int attacker, bool attackerToMove, int bound,
-                   const MateLimits& limits, MateProgressFn progress, void* context,
-                   long startClock, MateSearchRoot* root);
+// The working state of one search (its path, the children of the nodes on it, what the nodes
+// near the mate found): one owner, one search at a time. NewMateSearch gives null when the
+// memory cannot be had.
+struct MateSearch;
+MateSearch* NewMateSearch();
+void DeleteMateSearch(MateSearch* search);
+
+// Searches `table` until the root is solved or a limit is reached, for a mate within `bound`
+// plies (MATE_UNBOUNDED: any mate). The root is the position on the board, with the attacker
+// or the defender to move. TSUMI: a mate within the bound; FUTSUMI: none within it. The table
+// keeps what earlier searches of the same solve learnt. root->nodes counts this call only.
+void RunMateSearch(MateSearch& search, MateTable& table, Board& board, int attacker,
+                   bool attackerToMove, int bound, const MateLimits& limits,
+                   MateProgressFn progress, void* context, long startClock, MateSearchRoot* root);
 
 // The length of the best mate known so far, for the progress reports (0: none).
-void MateSearchKnownLength(int plies);
+void MateSearchKnownLength(MateSearch& search, int plies);
 // Starts a new solve: what earlier solves' searches kept beside the table is forgotten.
-void MateSearchNewSolve();
+void MateSearchNewSolve(MateSearch& search);
 
 // The table key of a position: defender-to-move positions get a salt.
 inline uint64_t MatePositionKey(uint64_t boardKey, bool attackerToMove) {

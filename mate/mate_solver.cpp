@@ -13,8 +13,6 @@
 
 namespace {
 
-size_t tableMebibytes = 0;
-
 // First proofs up to this long start the search for a shorter mate from one ply up; longer
 // ones come down from the proof, since a long problem would take a step per two plies.
 constexpr int ASCENT_FIRST_PLIES = 63;
@@ -23,8 +21,9 @@ constexpr int ASCENT_FIRST_PLIES = 63;
 // below the mate, and a step that runs out leaves its bound to be searched again.
 constexpr uint64_t STEP_NODES_AT_LEAST = 1000000;
 
-// One solve's searches, all on the same board and table.
+// One solve's searches, all on the same board and the solver's table.
 struct Solve {
+    MateSolver* solver;
     Board* board;
     int attacker;
     int defender;
@@ -36,6 +35,7 @@ struct Solve {
     uint64_t stuckChildren;
     int widenings;
     const MateOutcome* out = nullptr;  // for the progress reports: the line read so far
+    Te line[MATE_LINE_MAX];            // a line being read
 };
 
 // One search's progress report, passed on as the solve's: the nodes of the searches before it
@@ -49,21 +49,30 @@ void SolveProgress(const MateProgress& search, void* context) {
 }
 
 // A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0. `nodes`
-// caps this search below the solve's own limit (0: no cap of its own).
+// caps this search below what the solve's own node limit leaves it (0: no cap of its own).
 int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint64_t nodes = 0) {
     MateLimits limits = *v.limits;
+    // The solve's node limit holds for all its searches together.
+    if (limits.maxNodes != 0) {
+        if (v.nodes >= limits.maxNodes) {
+            *root = MateSearchRoot{0, 0, Te(0), 0, MateStop::kNodes, 0, 0};
+            return 0;
+        }
+        limits.maxNodes -= v.nodes;
+    }
     if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
-    RunMateSearch(*v.board, v.attacker, attackerToMove, bound, limits,
-                  v.progress != nullptr ? SolveProgress : nullptr, &v, v.startClock, root);
+    RunMateSearch(*v.solver->search, v.solver->table, *v.board, v.attacker, attackerToMove, bound,
+                  limits, v.progress != nullptr ? SolveProgress : nullptr, &v, v.startClock, root);
     v.nodes += root->nodes;
     v.stuckChildren += root->stuckChildren;
     v.widenings += root->widenings;
     return root->result;
 }
 
-// Whether the solve's own limits are spent: its deadline or its stop.
-bool OutOfTime(const Solve& v) {
+// Whether the solve's own limits are spent: its deadline, its stop or its nodes.
+bool OutOfLimits(const Solve& v) {
     if (v.limits->stop != nullptr && v.limits->stop->load(std::memory_order_relaxed)) return true;
+    if (v.limits->maxNodes != 0 && v.nodes >= v.limits->maxNodes) return true;
     return v.limits->deadline > 0 && MilliClock() >= v.limits->deadline;
 }
 
@@ -71,10 +80,10 @@ bool OutOfTime(const Solve& v) {
 // and length.
 bool ProofInTable(Solve& v, bool attackerToMove, int bound, MateProbe* p) {
     static const uint32_t noPath[1] = {0};
-    p->pn = 1, p->dn = 1, p->found = false, p->best = 0, p->length = 0;
+    p->pn = 1, p->dn = 1, p->best = 0, p->length = 0;
     p->repetition = p->pawnDrop = p->bounded = false;
-    MateTableProbe(MatePositionKey(v.board->hashKey, attackerToMove),
-                   v.board->Hand(v.attacker), bound, noPath, 0, p);
+    v.solver->table.Probe(MatePositionKey(v.board->hashKey, attackerToMove),
+                          v.board->Hand(v.attacker), bound, noPath, 0, p);
     return p->pn == 0;
 }
 
@@ -194,28 +203,124 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
     return mated && ply == plies;
 }
 
+// What the search for a shorter mate knows: no bound below `floor` holds a mate, the best mate
+// known takes `plies`, `exact` once no shorter one exists, `stalled` once a search from
+// `floor` up ran out of its step.
+struct Bounds {
+    int floor;
+    int plies;
+    bool exact;
+    bool stalled;
+};
+
+void KnowLength(Solve& v, Bounds* b, int plies) {
+    b->plies = plies;
+    MateSearchKnownLength(*v.solver->search, plies);
+}
+
+// A short mate known: up from one ply, while each step comes cheap. Every bound that holds no
+// mate is one the proof of the length needs, tight bounds keep the search out of long lines,
+// and the first bound that holds a mate gives the shortest.
+void AscendFromOnePly(Solve& v, uint64_t step, Bounds* b) {
+    for (; b->floor < b->plies; b->floor += 2) {
+        MateSearchRoot tight;
+        const int r = Search(v, true, b->floor, &tight, step);
+        if (r == FUTSUMI) continue;
+        if (r == TSUMI) {
+            KnowLength(v, b, tight.length);
+            b->exact = true;
+        } else {
+            b->stalled = true;
+        }
+        break;
+    }
+    if (b->floor >= b->plies) b->exact = true;
+}
+
+// Down from the proof: a shorter mate, until none is left within two plies less, while each
+// step comes cheap, and above a bound that ran out already.
+void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
+    while (!b->exact) {
+        const int bound = b->plies - 2;
+        if (bound < b->floor) {
+            b->exact = true;
+            return;
+        }
+        if (b->stalled && bound == b->floor) return;
+        MateSearchRoot shorter;
+        const int r = Search(v, true, bound, &shorter, step);
+        if (r == TSUMI && shorter.length <= bound) {
+            KnowLength(v, b, shorter.length);
+        } else {
+            b->exact = r == FUTSUMI;
+            b->stalled = r == 0;
+            return;
+        }
+    }
+}
+
+// Where a step ran out: up from the floor, without a step; the first bound that holds a mate
+// gives the shortest, and none below the mate known proves it.
+void AscendWithoutStep(Solve& v, Bounds* b) {
+    for (int bound = b->floor; b->stalled && !OutOfLimits(v) && bound < b->plies; bound += 2) {
+        MateSearchRoot tight;
+        const int r = Search(v, true, bound, &tight);
+        if (r == FUTSUMI) continue;
+        if (r == TSUMI) {
+            KnowLength(v, b, tight.length);
+            b->exact = true;
+        }
+        b->stalled = false;
+    }
+    if (b->stalled && !OutOfLimits(v)) b->exact = true;
+}
+
+// After the first proof: the shortest mate within the limits, and its line in out->line when
+// proven, else the line of the shortest found if it is shorter than the first proof's.
+void FindShortest(Solve& v, const MateSearchRoot& first, MateOutcome* out) {
+    const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, STEP_NODES_AT_LEAST);
+    // The proof's own bound on the mate, not the line's length: the line follows one defender
+    // reply of several with equal stored bounds, and may end sooner.
+    Bounds b{1, first.length, false, false};
+    if (b.plies <= ASCENT_FIRST_PLIES) AscendFromOnePly(v, step, &b);
+    DescendFromTheProof(v, step, &b);
+    AscendWithoutStep(v, &b);
+    if (b.exact && ShortestLine(v, b.plies, v.line)) {
+        memcpy(out->line, v.line, sizeof(Te) * b.plies);
+        out->length = b.plies;
+        out->provenShortest = true;
+    } else if (b.plies < out->length) {
+        const int length = ProofLine(v, v.line);
+        if (length > 0 && length < out->length) {
+            memcpy(out->line, v.line, sizeof(Te) * length);
+            out->length = length;
+        }
+    }
+}
+
 }  // namespace
 
-bool MateTableResize(size_t mebibytes) {
+bool MateSolverResize(MateSolver& solver, size_t mebibytes) {
+    MateSolverRelease(solver);
     if (mebibytes < 1) mebibytes = 1;
     const long long available = MemAvailableBytes();
     if (available > 0 && mebibytes > size_t(available >> 20)) return false;
-    if (!MateTableAllocate(mebibytes)) {
-        tableMebibytes = 0;
+    solver.search = NewMateSearch();
+    if (solver.search == nullptr || !solver.table.Allocate(mebibytes)) {
+        MateSolverRelease(solver);
         return false;
     }
-    tableMebibytes = mebibytes;
     return true;
 }
 
-size_t MateTableMebibytes() { return tableMebibytes; }
-
-void MateTableClear() {
-    if (MateTableReady()) MateTableNewSolve();
+void MateSolverRelease(MateSolver& solver) {
+    solver.table.Release();
+    DeleteMateSearch(solver.search);
+    solver.search = nullptr;
 }
 
-int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn progress,
-              void* context, MateOutcome* out) {
+int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limits,
+              MateProgressFn progress, void* context, MateOutcome* out) {
     const long start = MilliClock();
     out->result = 0;
     out->stop = MateStop::kWorkspace;
@@ -226,109 +331,34 @@ int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn p
     out->hashfullPermille = 0;
     out->stuckChildren = 0;
     out->widenings = 0;
-    if (!MateTableReady()) return 0;
-    MateTableClear();
-    MateSearchNewSolve();
-    MateSearchKnownLength(0);
-    Solve v{&board, side, side ^ GOTE, &limits, progress, context, start, 0, 0, 0};
-    v.out = out;
-    MateSearchRoot root;
-    const int result = Search(v, true, MATE_UNBOUNDED, &root);
+    if (!MateSolverReady(solver)) return 0;
+    solver.table.NewSolve();
+    MateSearchNewSolve(*solver.search);
+    MateSearchKnownLength(*solver.search, 0);
+    static_assert(sizeof(Solve) < 16384, "the solve's state fits the stack");
+    Solve v{&solver, &board, side, side ^ GOTE, &limits, progress, context, start, 0, 0, 0, out, {}};
+
+    // Step 1. The first proof, and its line, read while there is time: what is answered if the
+    // search for a shorter mate runs out of it.
+    MateSearchRoot first;
+    out->result = Search(v, true, MATE_UNBOUNDED, &first);
     out->nodes = out->firstProofNodes = v.nodes;
     out->firstProofMs = MilliClock() - start;
-    out->result = result;
-    out->stop = root.stop;
-    if (result == TSUMI) {
-        // The first proof's line, read while there is time: what is answered if the search
-        // for a shorter mate runs out of it.
+    out->stop = first.stop;
+    if (out->result == TSUMI) {
         out->length = ProofLine(v, out->line);
         if (out->length == 0) {
-            out->line[0] = root.best;
+            out->line[0] = first.best;
             out->length = 1;  // only the first move is proved
         }
-        // The proof's own bound on the mate, not the line's length: the line follows one
-        // defender reply of several with equal stored bounds, and may end sooner.
-        int plies = root.length;
-        MateSearchKnownLength(plies);
-        bool exact = false;
-        if (limits.shortest) {
-            const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, STEP_NODES_AT_LEAST);
-            // Bounds below `floor` are known to hold no mate; `stalled`: a search ran out of
-            // its step at a bound from `floor` up.
-            int floor = 1;
-            bool stalled = false;
-            // A short mate known: up from one ply, while each step comes cheap. Every bound
-            // that holds no mate is one the proof of the length needs, tight bounds keep the
-            // search out of long lines, and the first bound that holds a mate gives the
-            // shortest.
-            if (plies <= ASCENT_FIRST_PLIES) {
-                for (; floor < plies; floor += 2) {
-                    MateSearchRoot tight;
-                    const int r = Search(v, true, floor, &tight, step);
-                    if (r == FUTSUMI) continue;
-                    if (r == TSUMI) {
-                        plies = tight.length;
-                        MateSearchKnownLength(plies);
-                        exact = true;
-                    } else {
-                        stalled = true;
-                    }
-                    break;
-                }
-                if (floor >= plies) exact = true;
-            }
-            // Else down from the proof: a shorter mate, until none is left within two plies
-            // less, while each step comes cheap, and above a bound that ran out already.
-            while (!exact) {
-                const int bound = plies - 2;
-                if (bound < floor) {
-                    exact = true;
-                    break;
-                }
-                if (stalled && bound == floor) break;
-                MateSearchRoot shorter;
-                const int r = Search(v, true, bound, &shorter, step);
-                if (r == TSUMI && shorter.length <= bound) {
-                    plies = shorter.length;
-                    MateSearchKnownLength(plies);
-                } else {
-                    exact = r == FUTSUMI;
-                    stalled = r == 0;
-                    break;
-                }
-            }
-            // Then up from the floor, without a step: the first bound that holds a mate gives
-            // the shortest.
-            for (int bound = floor; stalled && !OutOfTime(v) && bound < plies; bound += 2) {
-                MateSearchRoot tight;
-                const int r = Search(v, true, bound, &tight);
-                if (r == FUTSUMI) continue;
-                if (r == TSUMI) {
-                    plies = tight.length;
-                    MateSearchKnownLength(plies);
-                    exact = true;
-                }
-                stalled = false;
-            }
-            if (stalled && !OutOfTime(v)) exact = true;  // no mate below the one known
-            static Te line[MATE_LINE_MAX];
-            if (exact && ShortestLine(v, plies, line)) {
-                memcpy(out->line, line, sizeof(Te) * plies);
-                out->length = plies;
-                out->provenShortest = true;
-            } else if (plies < out->length) {
-                const int length = ProofLine(v, line);
-                if (length > 0 && length < out->length) {
-                    memcpy(out->line, line, sizeof(Te) * length);
-                    out->length = length;
-                }
-            }
-        }
+        MateSearchKnownLength(*solver.search, first.length);
+        // Step 2. The shortest mate.
+        if (limits.shortest) FindShortest(v, first, out);
     }
     out->nodes = v.nodes;
     out->stuckChildren = v.stuckChildren;
     out->widenings = v.widenings;
     out->elapsedMs = MilliClock() - start;
-    out->hashfullPermille = MateTableHashfull();
+    out->hashfullPermille = solver.table.Hashfull();
     return out->result;
 }

@@ -1,6 +1,6 @@
 // The solver for hard problems (-D6): df-pn over a table of fixed memory that frees its
-// cheapest entries when full, followed by a search for the shortest mate. One solve at a time
-// per process; the table is process-wide and sized once by MateTableResize.
+// cheapest entries when full, followed by a search for the shortest mate. A MateSolver holds
+// the table and the search's working state; its owner keeps it from solve to solve.
 #ifndef KAZANE_MATE_MATE_SOLVER_H
 #define KAZANE_MATE_MATE_SOLVER_H
 
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "mate_table.h"
 
 // Plies of the longest mating line a solve reports (the longest known problem has 611).
 constexpr int MATE_LINE_MAX = 2048;
@@ -27,7 +28,7 @@ struct MateLimits {
     long deadline = 0;                         // MilliClock() at which to stop; <= 0: no limit
     const std::atomic<bool>* stop = nullptr;   // set by another thread to stop at once
     bool shortest = true;                      // after the first proof, look for the shortest mate
-    uint64_t maxNodes = 0;                     // 0: no limit
+    uint64_t maxNodes = 0;                     // for the whole solve; 0: no limit
 };
 
 // Handed to the progress callback about once a second, from the searching thread.
@@ -63,18 +64,28 @@ struct MateOutcome {
     Te line[MATE_LINE_MAX];  // the mating line from the root, attacker's move first
 };
 
-// Sizes the table to `mebibytes` MiB (at least 1). Returns false, leaving no table, when the
-// memory cannot be had. Must be called before the first solve.
-bool MateTableResize(size_t mebibytes);
-size_t MateTableMebibytes();
-// Starts a new generation of the table: every entry of earlier solves reads as empty. SolveMate
-// does it itself. Costs nothing but once in 255 solves, when the generations run out and the
-// table is wiped (see MateTableTidy in mate_table.h, which does that between solves).
-void MateTableClear();
+struct MateSearch;
 
-// Solves the position with `side` (the attacker) to move. The board is unchanged on return.
-// Writes *out and returns out->result. progress may be null.
-int SolveMate(Board& board, int side, const MateLimits& limits, MateProgressFn progress,
-              void* context, MateOutcome* out);
+// One solver: a table and the search over it. One solve at a time.
+struct MateSolver {
+    MateTable table;
+    MateSearch* search = nullptr;
+};
+
+// Gives the solver a table of `mebibytes` MiB (at least 1) and its search's working memory.
+// False, leaving it without, when the memory cannot be had (more than the machine has
+// available is not asked for).
+bool MateSolverResize(MateSolver& solver, size_t mebibytes);
+void MateSolverRelease(MateSolver& solver);
+inline bool MateSolverReady(const MateSolver& solver) {
+    return solver.table.Ready() && solver.search != nullptr;
+}
+
+// Solves the position with `side` (the attacker) to move, starting a new generation of the
+// table. The board is unchanged on return. Writes *out and returns out->result. progress may
+// be null. Between solves that are timed, solver.table.Tidy() keeps the table's upkeep out of
+// them.
+int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limits,
+              MateProgressFn progress, void* context, MateOutcome* out);
 
 #endif  // KAZANE_MATE_MATE_SOLVER_H

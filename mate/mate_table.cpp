@@ -12,32 +12,16 @@
 namespace {
 
 // A solve starts in the first FIRST_BUCKETS buckets of the table (1 MiB) and spreads over
-// twice as many each time three quarters of them are used, up to the whole table: a small
+// twice as many each time half of them are used, up to the whole table: a small
 // solve's entries stay in a few pages, near in the caches, and a batch of small problems does
 // not touch (and have the system zero) every page of a large table.
 constexpr uint64_t FIRST_BUCKETS = 4096;
-
-MateEntry* table = nullptr;
-size_t entryCount = 0;
-uint64_t bucketCount = 0;   // the whole table's
-uint64_t activeBuckets = 0;  // the buckets this solve uses so far, from the first
-size_t tableBytes = 0;
-uint8_t generation = 1;
-uint64_t used = 0;
-uint64_t collections = 0;
-uint64_t repetitionStores = 0;
-uint64_t repetitionMisses = 0;
 
 // Buckets are chosen by the key's high half scaled to the buckets in use, so that with more
 // buckets in use an entry's bucket is the same or a later one.
 inline uint64_t BucketIndex(uint64_t key, uint64_t buckets) {
     return (uint64_t(uint32_t(key >> 32)) * buckets) >> 32;
 }
-inline MateEntry* BucketOf(uint64_t key) {
-    return table + BucketIndex(key, activeBuckets) * MATE_BUCKET;
-}
-
-inline bool Live(const MateEntry& e) { return e.key != 0 && e.generation == generation; }
 inline bool IsProof(const MateEntry& e) { return e.pn == 0; }
 inline bool IsDisproof(const MateEntry& e) { return e.dn == 0; }
 
@@ -47,14 +31,20 @@ inline uint64_t KeepScore(const MateEntry& e) {
     return solved ? uint64_t(e.work) * 4 + 4 : uint64_t(e.work);
 }
 
-inline void Free(MateEntry& e) {
+}  // namespace
+
+MateEntry* MateTable::BucketOf(uint64_t key) const {
+    return entries + BucketIndex(key, activeBuckets) * MATE_BUCKET;
+}
+
+void MateTable::Free(MateEntry& e) {
     e.key = 0;
     --used;
 }
 
 // Frees the cheapest entries until the table is about two thirds full. The cut is taken from a
 // sample, so the sweep is one pass.
-void Collect() {
+void MateTable::Collect() {
     ++collections;
     constexpr int SAMPLES = 4096;
     uint64_t scores[SAMPLES];
@@ -62,7 +52,7 @@ void Collect() {
     uint64_t x = 0x9E3779B97F4A7C15ull ^ collections;
     for (int tries = 0; tries < SAMPLES * 4 && n < SAMPLES; ++tries) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        const MateEntry& e = table[x % entryCount];
+        const MateEntry& e = entries[x % entryCount];
         if (Live(e)) scores[n++] = KeepScore(e);
     }
     if (n == 0) return;
@@ -70,23 +60,23 @@ void Collect() {
     std::nth_element(scores, scores + cut, scores + n);
     const uint64_t threshold = scores[cut];
     for (size_t i = 0; i < entryCount; ++i)
-        if (Live(table[i]) && KeepScore(table[i]) <= threshold) Free(table[i]);
+        if (Live(entries[i]) && KeepScore(entries[i]) <= threshold) Free(entries[i]);
 }
 
 // Spreads the entries over twice as many buckets (or the whole table). Every entry moves to the
 // same or a later bucket, so the buckets are taken from the last down: a bucket written to has
 // been emptied already. Where two buckets' entries meet in one of the last step to the whole
 // table, the cheapest give way.
-void Spread() {
+void MateTable::Spread() {
     const uint64_t buckets = std::min(bucketCount, activeBuckets * 2);
     for (uint64_t b = activeBuckets; b-- > 0;) {
         MateEntry moving[MATE_BUCKET];
-        MateEntry* from = table + b * MATE_BUCKET;
+        MateEntry* from = entries + b * MATE_BUCKET;
         memcpy(moving, from, sizeof(moving));
         for (int i = 0; i < MATE_BUCKET; ++i) from[i].key = 0;
         for (const MateEntry& e : moving) {
             if (!Live(e)) continue;
-            MateEntry* to = table + BucketIndex(e.key, buckets) * MATE_BUCKET;
+            MateEntry* to = entries + BucketIndex(e.key, buckets) * MATE_BUCKET;
             MateEntry* slot = nullptr;
             for (int i = 0; i < MATE_BUCKET && slot == nullptr; ++i)
                 if (!Live(to[i])) slot = &to[i];
@@ -108,7 +98,7 @@ void Spread() {
 
 // Before a store: more buckets, or, once the whole table is in use and nine tenths full, a
 // sweep of its cheapest entries.
-void MakeRoom() {
+void MateTable::MakeRoom() {
     if (activeBuckets < bucketCount) {
         if (used * 2 >= activeBuckets * MATE_BUCKET) Spread();
     } else if (used * 10 >= entryCount * 9) {
@@ -117,7 +107,7 @@ void MakeRoom() {
 }
 
 // A slot of the bucket for a new entry: an empty one, else the cheapest.
-MateEntry* FreeSlot(MateEntry* bucket) {
+MateEntry* MateTable::FreeSlot(MateEntry* bucket) {
     MateEntry* victim = bucket;
     uint64_t victimScore = UINT64_MAX;
     for (int i = 0; i < MATE_BUCKET; ++i) {
@@ -132,8 +122,8 @@ MateEntry* FreeSlot(MateEntry* bucket) {
     return victim;
 }
 
-inline void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
-                  uint32_t work, uint32_t best, int length, uint8_t flags) {
+void MateTable::Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
+                      uint32_t work, uint32_t best, int length, uint8_t flags) {
     e->key = key;
     e->hand = hand;
     e->pn = pn;
@@ -145,25 +135,16 @@ inline void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint3
     e->flags = flags;
 }
 
-// The store's slot: `reuse` if an entry made redundant was met, else a free one.
-MateEntry* SlotFor(MateEntry* bucket, MateEntry* reuse) {
-    return reuse != nullptr ? reuse : FreeSlot(bucket);
-}
-
-}  // namespace
-
-bool MateTableAllocate(size_t mebibytes) {
-    if (table != nullptr) munmap(table, tableBytes);
-    table = nullptr;
-    entryCount = 0;
-    const size_t bytes = mebibytes << 20;
-    if (mebibytes == 0 || (bytes >> 20) != mebibytes) return false;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+bool MateTable::Allocate(size_t mebibytes) {
+    Release();
+    const size_t size = mebibytes << 20;
+    if (mebibytes == 0 || (size >> 20) != mebibytes) return false;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
     // Lookups land anywhere in the table: with small pages nearly each one misses the TLB.
-    AdviseHugePages(p, bytes);
-    table = static_cast<MateEntry*>(p);
-    tableBytes = bytes;
+    AdviseHugePages(p, size);
+    entries = static_cast<MateEntry*>(p);
+    bytes = size;
     bucketCount = bytes / sizeof(MateEntry) / MATE_BUCKET;
     entryCount = size_t(bucketCount) * MATE_BUCKET;
     generation = 1;  // fresh pages are zero: generation 0 is never live
@@ -172,51 +153,48 @@ bool MateTableAllocate(size_t mebibytes) {
     return true;
 }
 
-void MateTablePrefetch(uint64_t key) {
+void MateTable::Release() {
+    if (entries != nullptr) munmap(entries, bytes);
+    entries = nullptr;
+    bytes = 0;
+    entryCount = 0;
+    bucketCount = activeBuckets = 0;
+    used = 0;
+}
+
+void MateTable::Prefetch(uint64_t key) const {
     const char* bucket = reinterpret_cast<const char*>(BucketOf(key));
     for (size_t line = 0; line < MATE_BUCKET * sizeof(MateEntry); line += 64)
         __builtin_prefetch(bucket + line);
 }
 
-bool MateTableReady() { return table != nullptr; }
-size_t MateTableEntries() { return entryCount; }
-uint64_t MateTableCollections() { return collections; }
-uint64_t MateTableRepetitionStores() { return repetitionStores; }
-uint64_t MateTableRepetitionMisses() { return repetitionMisses; }
-
 // Forgets every entry. The pages are given back rather than written: they come back zeroed
 // as they are touched again, so the cost falls on the solves that use them, page by page, as
 // it does on the first solves of a run.
-void Wipe() {
-    if (madvise(table, tableBytes, MADV_DONTNEED) != 0) memset(table, 0, tableBytes);
+void MateTable::Wipe() {
+    if (madvise(entries, bytes, MADV_DONTNEED) != 0) memset(entries, 0, bytes);
 }
 
-void MateTableNewSolve() {
+void MateTable::NewSolve() {
     used = 0;
     activeBuckets = std::min(bucketCount, FIRST_BUCKETS);
     collections = 0;
     repetitionStores = repetitionMisses = 0;
     if (++generation == 0) {
-        // The generations ran out with no MateTableTidy between solves: wiped here.
+        // The generations ran out with no Tidy between solves: wiped here.
         Wipe();
         generation = 1;
     }
 }
 
-int MateTableGenerationsLeft() { return 0xFF - generation; }
-
-void MateTableTidy() {
-    if (table == nullptr || generation != 0xFF) return;
+void MateTable::Tidy() {
+    if (entries == nullptr || generation != 0xFF) return;
     Wipe();
     generation = 0;  // the next solve's is 1
 }
 
-uint64_t MateTableUsedEntries() { return used; }
-
-int MateTableHashfull() { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
-
-void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
-                    int ply, MateProbe* probe) {
+void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
+                      int ply, MateProbe* probe) {
     const MateEntry* bucket = BucketOf(key);
     bool repetition = false;
     int repetitionPly = 0;
@@ -228,7 +206,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
             if (!HandCovers(hand, e.hand) || e.length > bound) continue;
             probe->pn = 0, probe->dn = PN_INF;
             probe->work = e.work, probe->best = e.best, probe->length = e.length;
-            probe->pieces = e.hand, probe->found = true, probe->repetition = false;
+            probe->pieces = e.hand, probe->repetition = false;
             return;
         }
         if (IsDisproof(e)) {
@@ -247,7 +225,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
             const bool bounded = (e.flags & ENTRY_BOUNDED) != 0;
             if (bounded && bound > e.length) continue;
             probe->pn = PN_INF, probe->dn = 0, probe->work = e.work;
-            probe->pieces = e.hand, probe->found = true, probe->repetition = false;
+            probe->pieces = e.hand, probe->repetition = false;
             probe->pawnDrop = (e.flags & ENTRY_PAWN_DROP) != 0;
             probe->bounded = bounded;
             return;
@@ -256,7 +234,6 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
         if (e.length != bound) continue;
         if (e.hand == hand) {
             probe->pn = e.pn, probe->dn = e.dn, probe->work = e.work;
-            probe->found = true;
         } else if (HandCovers(hand, e.hand)) {
             lowerDn = std::max(lowerDn, e.dn);  // more pieces are no easier to refute
         } else if (HandCovers(e.hand, hand)) {
@@ -265,7 +242,7 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
     }
     if (repetition) {
         probe->pn = PN_INF, probe->dn = 0, probe->pieces = hand;
-        probe->found = true, probe->repetition = true, probe->pawnDrop = true;
+        probe->repetition = true, probe->pawnDrop = true;
         probe->bounded = false;
         probe->repetitionPly = repetitionPly;
         return;
@@ -275,8 +252,8 @@ void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pat
     probe->dn = std::max(probe->dn, lowerDn);
 }
 
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
-                        int bound) {
+void MateTable::StoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                          int bound) {
     MakeRoom();
     MateEntry* bucket = BucketOf(key);
     // One open entry per hand, of the latest bound: a search for shorter and shorter mates
@@ -290,11 +267,11 @@ void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, 
             return;
         }
     }
-    Write(SlotFor(bucket, nullptr), key, hand, pn, dn, work, 0, bound, 0);
+    Write(FreeSlot(bucket), key, hand, pn, dn, work, 0, bound, 0);
 }
 
-void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
-                         int length) {
+void MateTable::StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t move,
+                           int length) {
     MakeRoom();
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
@@ -310,11 +287,12 @@ void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint3
                 Free(e);
         }
     }
-    Write(SlotFor(bucket, reuse), key, proofHand, 0, PN_INF, work, best, length, 0);
+    Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, proofHand, 0, PN_INF, work, move,
+          length, 0);
 }
 
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
-                            int bound) {
+void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work,
+                              bool pawnDrop, int bound) {
     MakeRoom();
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
@@ -334,12 +312,13 @@ void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work,
                 Free(e);
         }
     }
-    Write(SlotFor(bucket, reuse), key, disproofHand, PN_INF, 0, work, 0, bounded ? bound : 0,
+    Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, disproofHand, PN_INF, 0, work, 0,
+          bounded ? bound : 0,
           uint8_t((pawnDrop ? ENTRY_PAWN_DROP : 0) | (bounded ? ENTRY_BOUNDED : 0)));
 }
 
-void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
-                              uint32_t signature) {
+void MateTable::StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
+                                uint32_t signature) {
     MakeRoom();
     ++repetitionStores;
     MateEntry* bucket = BucketOf(key);
@@ -352,6 +331,6 @@ void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int p
             break;
         }
     }
-    Write(SlotFor(bucket, reuse), key, hand, PN_INF, 0, work, signature, plies,
-          ENTRY_REPETITION);
+    Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, hand, PN_INF, 0, work, signature,
+          plies, ENTRY_REPETITION);
 }

@@ -55,7 +55,6 @@ struct MateProbe {
     uint32_t work;
     uint32_t best;      // the proving move of a proved attacker node
     uint16_t length;    // plies to mate of a proof
-    bool found;         // an entry decided the numbers (else they are the caller's defaults)
     bool repetition;    // a disproof that rests on positions of this path
     bool pawnDrop;      // a disproof in which a mating pawn drop was refused
     bool bounded;       // a disproof only of mates within the bound looked up
@@ -63,54 +62,84 @@ struct MateProbe {
     Mochigoma pieces;   // proof hand of a proof, disproof hand of a disproof
 };
 
-bool MateTableAllocate(size_t mebibytes);
-bool MateTableReady();
-size_t MateTableEntries();
-// Starts a new solve: every entry of earlier solves reads as empty from now on. Each solve
-// has a generation of its own; when the 255 generations run out the table is wiped, here if
-// MateTableTidy did not do it before.
-void MateTableNewSolve();
-// Between solves: wipes the table now when the next solve would run out of generations, so
-// that the wipe falls outside any solve that is timed.
-void MateTableTidy();
-// Solves that can start before the generations run out and the table must be wiped.
-int MateTableGenerationsLeft();
-// Used entries of this solve, per mille of the table, and as a count.
-int MateTableHashfull();
-uint64_t MateTableUsedEntries();
-// Frees done while the table was full, since the last MateTableNewSolve.
-uint64_t MateTableCollections();
-// Since the last MateTableNewSolve: repetition disproofs stored, and lookups that met one of
-// their own hand but under other positions, so that it did not count.
-uint64_t MateTableRepetitionStores();
-uint64_t MateTableRepetitionMisses();
+// The table. One owner; the owner's searches share it. Fresh from Allocate, it holds nothing.
+struct MateTable {
+    // Gives the table `mebibytes` MiB (replacing any it had). False, leaving no table, when the
+    // memory cannot be had.
+    bool Allocate(size_t mebibytes);
+    void Release();
+    bool Ready() const { return entries != nullptr; }
+    size_t Mebibytes() const { return bytes >> 20; }
 
-// Looks up (key, hand) for mates within `bound` plies. A proof of a hand that `hand` covers,
-// within the bound, or a disproof of a hand that covers `hand`, of the bound or more, decides;
-// an open entry of exactly `hand` and the same bound gives its numbers. A repetition disproof counts only where
-// the positions it rests on stand above again: pathSignatures[i] is the signature of the
-// positions at plies 0 to i - 1 of the current path, and `ply` that of the position looked up.
-// Without an entry the numbers stay as the caller set them in *probe.
-void MateTableProbe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
-                    int ply, MateProbe* probe);
+    // Starts a new solve: every entry of earlier solves reads as empty from now on. Each solve
+    // has a generation of its own; when the 255 generations run out the table is wiped, here if
+    // Tidy did not do it before.
+    void NewSolve();
+    // Between solves: wipes the table now when the next solve would run out of generations, so
+    // that the wipe falls outside any solve that is timed.
+    void Tidy();
+    // Solves that can start before the generations run out and the table must be wiped.
+    int GenerationsLeft() const { return 0xFF - generation; }
 
-// Starts loading the bucket of `key`, for a probe soon after.
-void MateTablePrefetch(uint64_t key);
+    // Used entries of this solve, per mille of the table, and as a count.
+    int Hashfull() const { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
+    uint64_t UsedEntries() const { return used; }
+    // Frees done while the table was full, since the last NewSolve.
+    uint64_t Collections() const { return collections; }
+    // Since the last NewSolve: repetition disproofs stored, and lookups that met one of their
+    // own hand but under other positions, so that it did not count.
+    uint64_t RepetitionStores() const { return repetitionStores; }
+    uint64_t RepetitionMisses() const { return repetitionMisses; }
 
-// Stores an open node of exactly `hand`, as a search within `bound` plies saw it.
-void MateTableStoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
-                        int bound);
-// Stores a proof: `proofHand` is the least attacker hand for which it holds.
-void MateTableStoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t best,
-                         int length);
-// Stores a disproof: `disproofHand` is the most attacker hand for which it holds. `pawnDrop`:
-// somewhere below, a mating pawn drop was refused. `bound`: it disproves only mates within so
-// many plies (MATE_UNBOUNDED: every mate).
-void MateTableStoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
-                            int bound);
-// Stores a disproof of exactly `hand` that holds only below the same positions at the `plies`
-// plies above it, whose signature is `signature`.
-void MateTableStoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
-                              uint32_t signature);
+    // Looks up (key, hand) for mates within `bound` plies. A proof of a hand that `hand`
+    // covers, within the bound, or a disproof of a hand that covers `hand`, of the bound or
+    // more, decides; an open entry of exactly `hand` and the same bound gives its numbers. A
+    // repetition disproof counts only where the positions it rests on stand above again:
+    // pathSignatures[i] is the signature of the positions at plies 0 to i - 1 of the current
+    // path, and `ply` that of the position looked up. Without an entry the numbers stay as the
+    // caller set them in *probe.
+    void Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures, int ply,
+               MateProbe* probe);
+    // Starts loading the bucket of `key`, for a probe soon after.
+    void Prefetch(uint64_t key) const;
+
+    // Stores an open node of exactly `hand`, as a search within `bound` plies saw it.
+    void StoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+                   int bound);
+    // Stores a proof: `proofHand` is the least attacker hand for which it holds.
+    void StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t move, int length);
+    // Stores a disproof: `disproofHand` is the most attacker hand for which it holds.
+    // `pawnDrop`: somewhere below, a mating pawn drop was refused. `bound`: it disproves only
+    // mates within so many plies (MATE_UNBOUNDED: every mate).
+    void StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
+                       int bound);
+    // Stores a disproof of exactly `hand` that holds only below the same positions at the
+    // `plies` plies above it, whose signature is `signature`.
+    void StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
+                         uint32_t signature);
+
+  private:
+    MateEntry* BucketOf(uint64_t key) const;
+    bool Live(const MateEntry& e) const { return e.key != 0 && e.generation == generation; }
+    void Free(MateEntry& e);
+    void Collect();
+    void Spread();
+    void MakeRoom();
+    MateEntry* FreeSlot(MateEntry* bucket);
+    void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
+               uint32_t work, uint32_t best, int length, uint8_t flags);
+    void Wipe();
+
+    MateEntry* entries = nullptr;
+    size_t bytes = 0;
+    size_t entryCount = 0;
+    uint64_t bucketCount = 0;    // the whole table's
+    uint64_t activeBuckets = 0;  // the buckets this solve uses so far, from the first
+    uint8_t generation = 1;
+    uint64_t used = 0;
+    uint64_t collections = 0;
+    uint64_t repetitionStores = 0;
+    uint64_t repetitionMisses = 0;
+};
 
 #endif  // KAZANE_MATE_MATE_TABLE_H

@@ -135,6 +135,7 @@ struct SearchJob {
     int lastMateLength;  // in the last info line, so a new length is told once
 };
 SearchJob job;
+MateSolver solver;  // its table of USI_Hash MiB, kept from go to go
 MateOutcome outcome;
 std::atomic<bool> stopFlag{false};
 std::atomic<bool> running{false};
@@ -230,7 +231,7 @@ void OnProgress(const MateProgress& progress, void*) {
 
 // Search thread: the solve and its answer line.
 void SearchMain() {
-    SolveMate(job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
+    SolveMate(solver, job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
     bool mate = outcome.result == TSUMI && outcome.length > 0;
     const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
     // A GUI shows the line as it comes: one that does not hold is never sent.
@@ -271,7 +272,7 @@ void SearchMain() {
         Answer("bestmove resign");
     }
     // Once in 255 solves the table is wiped: after the answer, not inside a go's time.
-    MateTableTidy();
+    solver.table.Tidy();
     running.store(false);
 }
 
@@ -291,7 +292,7 @@ bool EnsureTable() {
     tableAsked = options.hashMebibytes;
     size_t mebibytes = size_t(options.hashMebibytes);
     for (; mebibytes >= 1; mebibytes /= 2) {
-        if (MateTableResize(mebibytes)) break;
+        if (MateSolverResize(solver, mebibytes)) break;
     }
     tableMebibytes = mebibytes;
     if (mebibytes == 0) {
@@ -542,7 +543,7 @@ int UsiMain(FILE* in, FILE* out) {
         } else if (Is(command, "setoption")) {
             CommandSetOption(rest);
         } else if (Is(command, "usinewgame")) {
-            if (!running.load() && tableMebibytes > 0) MateTableClear();
+            // Each go starts a new generation of the table: a new game needs nothing more.
         } else if (Is(command, "position")) {
             CommandPosition(rest);
         } else if (Is(command, "go")) {

@@ -512,7 +512,8 @@ CorpusLine Ya5mMate07First() {
 // changed to a check that does not mate is caught by the walk, and a move that is no check at
 // the root fails at once.
 TEST(HardSolve, TamperedLinesAreCaught) {
-    ASSERT_TRUE(MateTableMebibytes() > 0 || MateTableResize(16));
+    static MateSolver solver;
+    ASSERT_TRUE(MateSolverReady(solver) || MateSolverResize(solver, 16));
     OwnPieceKeys keys;
     CorpusLine c = Ya5mMate07First();
     ASSERT_TRUE(c.ok) << c.error;
@@ -521,7 +522,7 @@ TEST(HardSolve, TamperedLinesAreCaught) {
     limits.shortest = false;
     limits.maxNodes = 200000;
     Board board = c.start;
-    ASSERT_EQ(SolveMate(board, c.attacker, limits, nullptr, nullptr, &outcome), TSUMI);
+    ASSERT_EQ(SolveMate(solver, board, c.attacker, limits, nullptr, nullptr, &outcome), TSUMI);
     const int length = outcome.length;
     ASSERT_GE(length, 5);
     ASSERT_TRUE(CheckMateLine(c.start, c.attacker, outcome.line, length, nullptr, 0));
@@ -529,7 +530,7 @@ TEST(HardSolve, TamperedLinesAreCaught) {
     const uint64_t key = board.hashKey;
     ProofSize size;
     char why[PROOF_WHY_SIZE];
-    ASSERT_TRUE(VerifyProof(board, c.attacker, c.moves.data(), length, 0, &size, why, sizeof(why)))
+    ASSERT_TRUE(VerifyProof(solver, board, c.attacker, c.moves.data(), length, 0, &size, why, sizeof(why)))
         << why;
     EXPECT_GE(size.attackerNodes, unsigned(length + 1) / 2);
     EXPECT_GE(size.defenderNodes, unsigned(length + 1) / 2);
@@ -556,7 +557,7 @@ TEST(HardSolve, TamperedLinesAreCaught) {
             for (int r = 0; r < n && !noMate; ++r) {
                 after.Move(c.attacker ^ GOTE, replies[r]);
                 noMate =
-                    SolveMate(after, c.attacker, limits, nullptr, nullptr, &outcome) == FUTSUMI;
+                    SolveMate(solver, after, c.attacker, limits, nullptr, nullptr, &outcome) == FUTSUMI;
                 after.UndoMove(c.attacker ^ GOTE, replies[r]);
             }
         }
@@ -570,13 +571,13 @@ TEST(HardSolve, TamperedLinesAreCaught) {
     // follows every reply.
     board = c.start;
     EXPECT_FALSE(
-        VerifyProof(board, c.attacker, tampered.data(), length, 0, &size, why, sizeof(why)));
+        VerifyProof(solver, board, c.attacker, tampered.data(), length, 0, &size, why, sizeof(why)));
     EXPECT_NE(std::string(why).find("詰みと示せない"), std::string::npos) << why;
     EXPECT_EQ(board.hashKey, key);
     // The reason is cut to its buffer.
     char shortWhy[12];
     memset(shortWhy, 'x', sizeof(shortWhy));
-    EXPECT_FALSE(VerifyProof(board, c.attacker, tampered.data(), length, 0, &size, shortWhy, 8));
+    EXPECT_FALSE(VerifyProof(solver, board, c.attacker, tampered.data(), length, 0, &size, shortWhy, 8));
     EXPECT_EQ(strlen(shortWhy), 7u);
     EXPECT_EQ(shortWhy[8], 'x');
 
@@ -591,7 +592,7 @@ TEST(HardSolve, TamperedLinesAreCaught) {
         tampered[0] = moves[i];
         board = c.start;
         EXPECT_FALSE(
-            VerifyProof(board, c.attacker, tampered.data(), length, 0, &size, why, sizeof(why)));
+            VerifyProof(solver, board, c.attacker, tampered.data(), length, 0, &size, why, sizeof(why)));
         EXPECT_NE(std::string(why).find("1手目"), std::string::npos) << why;
         EXPECT_NE(std::string(why).find("王手になる合法手でない"), std::string::npos) << why;
         break;

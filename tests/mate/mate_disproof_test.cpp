@@ -14,19 +14,20 @@
 
 namespace {
 
+MateSolver solver;
 MateOutcome outcome;
 
 int FirstProof(TestPosition& p, uint64_t nodes) {
     MateLimits limits;
     limits.maxNodes = nodes;
     limits.shortest = false;
-    SolveMate(p.board, p.side, limits, nullptr, nullptr, &outcome);
+    SolveMate(solver, p.board, p.side, limits, nullptr, nullptr, &outcome);
     return outcome.result;
 }
 
 class MateDisproof : public testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(MateTableResize(64)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(MateSolverResize(solver, 64)); }
 };
 
 // No mate is ever claimed on them, and most are proved to hold none on a small budget: a search

@@ -108,6 +108,7 @@ bool AttackerHoldsPieces(const std::string& sfen) {
     return false;
 }
 
+MateSolver solver;
 MateOutcome outcome;
 constexpr int kRefused = -1;  // the SFEN reader refused the position
 
@@ -119,14 +120,14 @@ int FirstProof(const std::string& sfen, uint64_t nodes, Mochigoma* rootHand) {
     MateLimits limits;
     limits.maxNodes = nodes;
     limits.shortest = false;
-    const int result = SolveMate(board, side, limits, nullptr, nullptr, &outcome);
+    const int result = SolveMate(solver, board, side, limits, nullptr, nullptr, &outcome);
     if (rootHand != nullptr) {
         const uint32_t noPath[1] = {0};
         MateProbe p;
-        p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0, p.found = false;
+        p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
         p.repetition = p.pawnDrop = p.bounded = false;
-        MateTableProbe(MatePositionKey(board.hashKey, true), board.Hand(side), MATE_UNBOUNDED,
-                       noPath, 0, &p);
+        solver.table.Probe(MatePositionKey(board.hashKey, true), board.Hand(side), MATE_UNBOUNDED,
+                           noPath, 0, &p);
         *rootHand = p.pieces;
     }
     return result;
@@ -136,7 +137,7 @@ int FirstProof(const std::string& sfen, uint64_t nodes, Mochigoma* rootHand) {
 // no-mates of derived.sfen) where sente attacks holding pieces: the root's proof hand alone
 // mates, the root's disproof hand fails.
 TEST(MateHands, RootHandsHoldWhenTheAttackerHoldsJustThem) {
-    ASSERT_TRUE(MateTableResize(64));
+    ASSERT_TRUE(MateSolverResize(solver, 64));
     int proofs = 0, disproofs = 0;
     std::ifstream mates(std::string(KAZANE_TEST_DATA) + "/nonmate/mates.tsv");
     std::ifstream nonmates(std::string(KAZANE_TEST_DATA) + "/nonmate/derived.sfen");

@@ -29,6 +29,7 @@ Problem FromSfen(const char* sfen) {
     return p;
 }
 
+MateSolver solver;
 MateOutcome outcome;
 
 int Solve(Problem& p, uint64_t nodes) {
@@ -36,7 +37,7 @@ int Solve(Problem& p, uint64_t nodes) {
     limits.maxNodes = nodes;
     limits.shortest = false;
     const Board before = p.board;
-    SolveMate(p.board, p.side, limits, nullptr, nullptr, &outcome);
+    SolveMate(solver, p.board, p.side, limits, nullptr, nullptr, &outcome);
     // Make and unmake may trade the numbers of two like pieces; the position is the same.
     EXPECT_EQ(memcmp(&before.ban, &p.board.ban, sizeof(before.ban)), 0);
     EXPECT_EQ(before.handS, p.board.handS);
@@ -47,7 +48,7 @@ int Solve(Problem& p, uint64_t nodes) {
 
 class MateSolver : public testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(MateTableResize(64)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(MateSolverResize(solver, 64)); }
 };
 
 // Pinned node counts of the first proof on a fixed set: a change to the search shows here. A
@@ -77,12 +78,12 @@ TEST_F(MateSolver, NodeCountSignature) {
 // A table of one MiB holds 32,768 positions: this 25-ply classic stores several times as
 // many, so the table must free entries again and again and still find the mate.
 TEST_F(MateSolver, TinyTableFreesEntriesAndStillSolves) {
-    ASSERT_TRUE(MateTableResize(1));
+    ASSERT_TRUE(MateSolverResize(solver, 1));
     Problem p;
     ASSERT_TRUE(LoadMal("corpus/zukou/044.mal", &p));
     EXPECT_EQ(Solve(p, 20000000), TSUMI);
-    EXPECT_GT(MateTableCollections(), 0u);
-    ASSERT_TRUE(MateTableResize(64));
+    EXPECT_GT(solver.table.Collections(), 0u);
+    ASSERT_TRUE(MateSolverResize(solver, 64));
 }
 
 // Solves start from an empty table however many came before: a problem solved again, after
@@ -96,11 +97,11 @@ TEST_F(MateSolver, EachSolveStartsFromAnEmptyTable) {
     for (int i = 0; i < 300; ++i) ASSERT_EQ(Solve(b, 1000000), TSUMI);
     EXPECT_EQ(Solve(a, 1000000), TSUMI);
     EXPECT_EQ(outcome.firstProofNodes, first);
-    EXPECT_LT(MateTableHashfull(), 1000);
+    EXPECT_LT(solver.table.Hashfull(), 1000);
 }
 
 // The wipe that the table needs once in 255 solves is done between solves when asked for, so
-// that no timed solve pays for it: with MateTableTidy before each solve, none starts with the
+// that no timed solve pays for it: with the table tidied before each solve, none starts with the
 // generations spent, and what it finds is the same.
 TEST_F(MateSolver, TidyBetweenSolvesKeepsTheWipeOutOfThem) {
     Problem p;
@@ -109,9 +110,9 @@ TEST_F(MateSolver, TidyBetweenSolvesKeepsTheWipeOutOfThem) {
     const uint64_t nodes = outcome.firstProofNodes;
     bool wrapped = false;
     for (int i = 0; i < 300; ++i) {
-        MateTableTidy();
-        ASSERT_GT(MateTableGenerationsLeft(), 0) << i;
-        wrapped |= MateTableGenerationsLeft() == 0xFF;  // wiped just now
+        solver.table.Tidy();
+        ASSERT_GT(solver.table.GenerationsLeft(), 0) << i;
+        wrapped |= solver.table.GenerationsLeft() == 0xFF;  // wiped just now
         ASSERT_EQ(Solve(p, 1000000), TSUMI);
         ASSERT_EQ(outcome.firstProofNodes, nodes) << i;
     }
@@ -132,14 +133,14 @@ TEST_F(MateSolver, RepetitionDisproofsStayOnTheirPath) {
         Problem p;
         ASSERT_TRUE(LoadMal(name, &p)) << name;
         EXPECT_EQ(Solve(p, 5000000), TSUMI) << name;
-        EXPECT_GT(MateTableRepetitionStores(), 0u) << name;
-        EXPECT_GT(MateTableRepetitionMisses(), 0u) << name;
+        EXPECT_GT(solver.table.RepetitionStores(), 0u) << name;
+        EXPECT_GT(solver.table.RepetitionMisses(), 0u) << name;
     }
 }
 
 TEST_F(MateSolver, RefusesATableTheMachineCannotGive) {
-    EXPECT_FALSE(MateTableResize(size_t(1) << 40));  // a tebibyte of MiB
-    EXPECT_TRUE(MateTableResize(64));
+    EXPECT_FALSE(MateSolverResize(solver, size_t(1) << 40));  // a tebibyte of MiB
+    EXPECT_TRUE(MateSolverResize(solver, 64));
 }
 
 }  // namespace

@@ -48,12 +48,13 @@ int SolveId(Position& p, Te* answer) {
 
 // The hard-problem solver with its shortest-mate search: no repetition, bound or table rule
 // may turn a non-mate into a mate or the reverse, and a mate's length must be the exact one.
+MateSolver hardSolver;
 MateOutcome hardOutcome;
 int SolveHard(Position& p, Te* answer) {
-    if (MateTableMebibytes() == 0 && !MateTableResize(32)) return 0;
+    if (!MateSolverReady(hardSolver) && !MateSolverResize(hardSolver, 32)) return 0;
     MateLimits limits;
     limits.maxNodes = 200000;
-    SolveMate(p.board, p.side, limits, nullptr, nullptr, &hardOutcome);
+    SolveMate(hardSolver, p.board, p.side, limits, nullptr, nullptr, &hardOutcome);
     if (hardOutcome.result == TSUMI) *answer = hardOutcome.line[0];
     return hardOutcome.result;
 }
