@@ -216,6 +216,13 @@ void GuardProgress(MateSearch& s) {
     s.guardPn = s.rootPn, s.guardDn = s.rootDn;
 }
 
+// Nodes until the limits are read again: 1,024, or fewer where the node limit comes sooner, so
+// that it holds to the node.
+inline int64_t NodesToNextCheck(const MateSearch& s) {
+    if (s.nodeLimit == 0 || s.nodes >= s.nodeLimit) return 1024;
+    return std::min<int64_t>(1024, int64_t(s.nodeLimit - s.nodes));
+}
+
 // A node is counted where a position's moves are generated: a position expanded, or one whose
 // replies are generated to see whether it is mate. Returns to the parent without generating
 // moves count nothing, so that nodes per second mean the same on every problem. The limits are
@@ -223,9 +230,9 @@ void GuardProgress(MateSearch& s) {
 inline void CountNodes(MateSearch& s, int n) {
     s.nodes += n;
     if ((s.untilLimitCheck -= n) <= 0) {
-        s.untilLimitCheck = 1024;
         CheckLimits(s);
         GuardProgress(s);
+        s.untilLimitCheck = NodesToNextCheck(s);
     }
 }
 
@@ -730,7 +737,7 @@ void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker,
     s.aborted = false;
     s.stopReason = MateStop::kNone;
     s.nodes = 0;
-    s.untilLimitCheck = 1024;
+    s.untilLimitCheck = NodesToNextCheck(s);
     s.epsilonQuarters = 1;
     s.widenings = 0;
     s.stuckChildren = 0;

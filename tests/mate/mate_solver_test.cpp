@@ -119,6 +119,22 @@ TEST_F(MateSolver, TidyBetweenSolvesKeepsTheWipeOutOfThem) {
     EXPECT_TRUE(wrapped);
 }
 
+// A node limit holds for the whole solve, the search for the shortest mate included, to the
+// nodes a last expansion counts.
+TEST_F(MateSolver, NodeLimitHoldsForTheWholeSolve) {
+    for (const char* name : {"corpus/ya5m_mate11/0004.mal", "corpus/zukou/033.mal"}) {
+        for (uint64_t limit : {2000u, 20000u}) {
+            Problem p;
+            ASSERT_TRUE(LoadMal(name, &p)) << name;
+            MateLimits limits;
+            limits.maxNodes = limit;
+            SolveMate(solver, p.board, p.side, limits, nullptr, nullptr, &outcome);
+            EXPECT_LE(outcome.nodes, limit + MAX_MOVES) << name << " " << limit;
+            EXPECT_LE(outcome.firstProofNodes, outcome.nodes) << name;
+        }
+    }
+}
+
 // A lone rook checks forever and never mates: the repeated positions must read as no mate,
 // and a perpetual check is never taken for one.
 TEST_F(MateSolver, PerpetualCheckIsNoMate) {
