@@ -287,7 +287,7 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
 // the solve has met a refused pawn drop: from then on the problem may turn on one, as classics
 // with an unpromoted bishop or rook do.
 template <bool OR>
-inline bool Waiting(MateSearch& s, const Child* c, int i) {
+inline bool Waiting(const MateSearch& s, const Child* c, int i) {
     const Te m = c[i].move;
     if (OR) return c[i].twin >= 0 && !c[c[i].twin].solved && !s.pawnDropSeen;
     if (!m.IsDrop()) return false;
@@ -459,10 +459,201 @@ void MateInOne(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work, NodeR
     KeepNear(s, key, hand, 1, *out);
 }
 
-// depth: the plies within which the mate must come (MATE_UNBOUNDED: any).
+// Step 1 of a node: what is decided without its children. Beyond the ply limit or the child
+// stack the line is left open: a failure that holds on this path only, and the root then
+// claims no disproof. An attacker needs a ply to mate, a defender that has a move two; an
+// attacker with one ply left tries its checks at once. True when *out is the node's result.
 template <bool OR>
-void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
-         uint32_t work, NodeResult* out) {
+bool DecidedWithoutChildren(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand,
+                            uint32_t work, NodeResult* out) {
+    if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
+        (ply >= MAX_PLY - 1 ? s.lengthCut : s.stackCut) = true;
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand;
+        out->repetition = true, out->repetitionPly = 0, out->pawnDrop = true;
+        return true;
+    }
+    if (OR && depth < 1) {
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
+        return true;
+    }
+    // A defender with no plies left to hold out escapes if it has any move.
+    if (!OR && depth < 2 && s.board->GenMoves(s.defender, s.scratch) != 0) {
+        CountNodes(s, 1);
+        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
+        return true;
+    }
+    if (OR && depth == 1) {
+        MateInOne(s, key, hand, work, out);
+        return true;
+    }
+    return false;
+}
+
+// Step 2: a node without children. An attacker without a check fails, for every hand of the
+// kinds it holds; a defender without a move is mated.
+template <bool OR>
+void SolveChildless(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work,
+                    uint8_t pawnDropRefused, NodeResult* out) {
+    const Board& board = *s.board;
+    const Mochigoma defenderHand = board.Hand(s.defender);
+    out->work = AddWork(work, 1);
+    if (OR) {
+        const Mochigoma disproof = NoCheckDisproof(hand, defenderHand);
+        out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
+        out->pawnDrop = pawnDropRefused != 0;
+        s.table->StoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
+    } else {
+        Mochigoma proof = 0;
+        if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, hand, defenderHand);
+        out->pn = 0, out->dn = PN_INF, out->pieces = proof;
+        s.table->StoreProof(key, proof, out->work, 0, 0);
+    }
+}
+
+// Step 3: the node's numbers from its children's, and the child to search next with the
+// runner-up's number (the second least proof number at an attacker node, disproof number at
+// a defender node).
+struct NodeChoice {
+    uint32_t pn, dn;
+    int best;
+    uint32_t second;
+};
+template <bool OR>
+NodeChoice Choose(const MateSearch& s, const Child* c, int n, int depth) {
+    NodeChoice k{0, 0, 0, PN_INF};
+    uint32_t bestNumber = PN_INF;
+    if (OR) {
+        k.pn = PN_INF, k.dn = 0;
+        uint32_t largestDn = 0, open = 0;
+        for (int i = 0; i < n; ++i) {
+            if (Waiting<OR>(s, c, i)) continue;
+            k.dn = AddNumbers(k.dn, c[i].dn);
+            if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
+            if (c[i].pn < bestNumber) {
+                k.second = bestNumber, bestNumber = c[i].pn, k.best = i;
+            } else if (c[i].pn < k.second) {
+                k.second = c[i].pn;
+            }
+        }
+        k.pn = bestNumber;
+        // Within a bound, an attacker's many checks mostly fall to the same few replies:
+        // counted as the hardest one and one for each other, not summed, they send the
+        // defender above elsewhere less often.
+        if (depth != MATE_UNBOUNDED && k.dn != 0 && k.dn != PN_INF && largestDn != PN_INF)
+            k.dn = AddNumbers(largestDn, open - 1);
+    } else {
+        k.pn = 0, k.dn = PN_INF;
+        for (int i = 0; i < n; ++i) {
+            if (Waiting<OR>(s, c, i)) continue;
+            k.pn = AddNumbers(k.pn, c[i].pn);
+            if (c[i].dn < bestNumber) {
+                k.second = bestNumber, bestNumber = c[i].dn, k.best = i;
+            } else if (c[i].dn < k.second) {
+                k.second = c[i].dn;
+            }
+        }
+        k.dn = bestNumber;
+    }
+    return k;
+}
+
+// Step 5a: a proved node. An attacker's proof is its shortest proved check's; a defender's
+// needs every reply's pieces, and the longest reply's plies.
+template <bool OR>
+void KeepProof(MateSearch& s, int depth, uint64_t key, Mochigoma hand, const Child* c, int n,
+               NodeResult* out) {
+    if (OR) {
+        int best = -1;
+        for (int i = 0; i < n; ++i)
+            if (c[i].pn == 0 && (best < 0 || c[i].length < c[best].length)) best = i;
+        out->pieces = ProofBeforeAttack(c[best].pieces, c[best].move);
+        out->length = uint16_t(std::min(0xFFFF, c[best].length + 1));
+        out->best = c[best].move.value;
+        s.table->StoreProof(key, out->pieces, out->work, out->best, out->length);
+    } else {
+        Mochigoma proof = 0;
+        int longest = 0;
+        for (int i = 0; i < n; ++i) {
+            proof = PiecewiseMax(proof, c[i].pieces);
+            longest = std::max(longest, int(c[i].length));
+        }
+        if (Interposable(*s.board, s.defender))
+            proof = KeepDefenderLacks(proof, hand, s.board->Hand(s.defender));
+        out->pieces = proof;
+        out->length = uint16_t(std::min(0xFFFF, longest + 1));
+        s.table->StoreProof(key, proof, out->work, 0, out->length);
+    }
+    if (Near(depth)) KeepNear(s, key, hand, depth, *out);
+}
+
+// Step 5b: a disproved node. An attacker's disproof needs every check's, a defender's is its
+// refuting reply's: one that holds on every path and for every bound if there is. Repetitions
+// of this node or of positions below it hold wherever the node stands; only those of positions
+// above it tie the disproof to this path, and it is then kept by the parent only (and in the
+// table under the signature of those positions).
+template <bool OR>
+void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand,
+                  const Child* c, int n, uint8_t pawnDropRefused, NodeResult* out) {
+    bool repetition = false;
+    int repetitionPly = ply;
+    bool pawnDrop = false;
+    bool bounded = false;
+    Mochigoma disproof;
+    if (OR) {
+        disproof = 0xFFFFFFFFu;
+        pawnDrop = pawnDropRefused != 0;
+        for (int i = 0; i < n; ++i) {
+            pawnDrop |= c[i].pawnDrop;
+            bounded |= c[i].bounded;
+            if (c[i].repetition) {
+                repetition = true;
+                repetitionPly = std::min(repetitionPly, c[i].repetitionPly);
+            }
+            disproof = PiecewiseMin(disproof, DisproofBeforeAttack(c[i].pieces, c[i].move));
+        }
+        disproof = LimitToHeldKinds(disproof, hand);
+    } else {
+        int best = -1;
+        for (int i = 0; i < n; ++i)
+            if (c[i].dn == 0 && (best < 0 || Refutes(c[i], c[best]))) best = i;
+        repetition = c[best].repetition;
+        pawnDrop = c[best].pawnDrop;
+        bounded = c[best].bounded;
+        if (repetition) repetitionPly = c[best].repetitionPly;
+        disproof = c[best].pieces;
+        if (c[best].move.IsDrop()) {
+            const int kind = c[best].move.piece() & 7;
+            if (HandCount(disproof, kind) > HandCount(hand, kind))
+                disproof = SetHandCount(disproof, kind, HandCount(hand, kind));
+        }
+    }
+    // A loop keeps its hands: such a disproof is not widened to other hands.
+    if (repetition) disproof = hand;
+    out->pieces = disproof;
+    out->pawnDrop = pawnDrop;
+    out->bounded = bounded;
+    if (repetition && repetitionPly < ply) {
+        out->repetition = true;
+        out->repetitionPly = repetitionPly;
+        if (!bounded)
+            s.table->StoreRepetition(key, hand, out->work, ply - repetitionPly,
+                                     s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
+    } else {
+        // A disproof within a near bound is of use to this bound's searches only.
+        const bool near = Near(depth);
+        if (near) KeepNear(s, key, hand, depth, *out);
+        if (!near || !bounded)
+            s.table->StoreDisproof(key, disproof, out->work, pawnDrop,
+                                   bounded ? depth : MATE_UNBOUNDED);
+    }
+}
+
+// A node of the search (df-pn's multiple iterative deepening): it searches its children until
+// it is solved or its numbers reach its thresholds. depth: the plies within which the mate must
+// come (MATE_UNBOUNDED: any). work: what its entry said it had cost so far.
+template <bool OR>
+void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn,
+         uint32_t thdn, uint32_t work, NodeResult* out) {
     Board& board = *s.board;
     const int side = OR ? s.attacker : s.defender;
     const uint64_t nodesAtEntry = s.nodes;
@@ -473,109 +664,42 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
     out->best = 0;
     out->work = work;
 
-    // Beyond the ply limit or the child stack the line is left open: a failure that holds on
-    // this path only, and the root then claims no disproof.
-    if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
-        (ply >= MAX_PLY - 1 ? s.lengthCut : s.stackCut) = true;
-        out->pn = PN_INF, out->dn = 0, out->pieces = hand;
-        out->repetition = true, out->repetitionPly = 0, out->pawnDrop = true;
-        return;
-    }
-
-    // An attacker needs a ply to mate; a defender that has a move, two.
-    if (OR && depth < 1) {
-        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
-        return;
-    }
-    // A defender with no plies left to hold out escapes if it has any move: its children are
-    // not needed.
-    if (!OR && depth < 2 && board.GenMoves(s.defender, s.scratch) != 0) {
-        CountNodes(s, 1);
-        out->pn = PN_INF, out->dn = 0, out->pieces = hand, out->bounded = true;
-        return;
-    }
-    if (OR && depth == 1) {
-        MateInOne(s, key, hand, work, out);
-        return;
-    }
+    // Step 1. Decided without the children.
+    if (DecidedWithoutChildren<OR>(s, ply, depth, key, hand, work, out)) return;
     if (depth <= SOLVE_IN_ONE_VISIT) thpn = PN_INF, thdn = PN_INF;
+
+    // Step 2. The children: none, or onto the stack and this node onto the path.
     Child* c = s.children + s.childTop;
     uint8_t pawnDropRefused;
-    const int n = Expand<OR>(s, hand, c, !Near(depth == MATE_UNBOUNDED ? depth : depth - 1),
-                             &pawnDropRefused);
-    const Mochigoma defenderHand = board.Hand(s.defender);
+    const int childDepth = depth == MATE_UNBOUNDED ? MATE_UNBOUNDED : depth - 1;
+    const int n = Expand<OR>(s, hand, c, !Near(childDepth), &pawnDropRefused);
     if (n == 0) {
-        out->work = AddWork(work, 1);
-        if (OR) {
-            const Mochigoma disproof = NoCheckDisproof(hand, defenderHand);
-            out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
-            out->pawnDrop = pawnDropRefused != 0;
-            s.table->StoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
-        } else {
-            // Mate.
-            Mochigoma proof = 0;
-            if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, hand, defenderHand);
-            out->pn = 0, out->dn = PN_INF, out->pieces = proof;
-            s.table->StoreProof(key, proof, out->work, 0, 0);
-        }
+        SolveChildless<OR>(s, key, hand, work, pawnDropRefused, out);
         return;
     }
     s.childTop += n;
-    const int childDepth = depth == MATE_UNBOUNDED ? MATE_UNBOUNDED : depth - 1;
-    const uint64_t mix = Mix(key, hand);
-    PushPath(s, mix);
+    PushPath(s, Mix(key, hand));
 
-    uint32_t pn = 0, dn = 0;
-    // A child that came back with the numbers it went in with made no progress: the next time
-    // it goes in with the widest thresholds this node has.
+    // Step 3. Search the most promising child until the node is solved or its thresholds are
+    // reached. A child that came back with the numbers it went in with made no progress: the
+    // next time it goes in with the widest thresholds this node has.
+    NodeChoice k{0, 0, 0, PN_INF};
     int stuckChild = -1;
     for (int round = 0;; ++round) {
-        if ((round & (REFRESH_EVERY - 1)) == 0) Refresh<OR>(s, c, n, ply + 1, childDepth, round == 0);
+        if ((round & (REFRESH_EVERY - 1)) == 0)
+            Refresh<OR>(s, c, n, ply + 1, childDepth, round == 0);
         if (OR && round == 0) FirstLook(s, c, n);
-        // The node's numbers, and the child to search with the runner-up's number.
-        int best = 0;
-        uint32_t bestNumber = PN_INF, second = PN_INF;
-        if (OR) {
-            pn = PN_INF, dn = 0;
-            uint32_t largestDn = 0, open = 0;
-            for (int i = 0; i < n; ++i) {
-                if (Waiting<OR>(s, c, i)) continue;
-                dn = AddNumbers(dn, c[i].dn);
-                if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
-                if (c[i].pn < bestNumber) {
-                    second = bestNumber, bestNumber = c[i].pn, best = i;
-                } else if (c[i].pn < second) {
-                    second = c[i].pn;
-                }
-            }
-            pn = bestNumber;
-            // Within a bound, an attacker's many checks mostly fall to the same few replies:
-            // counted as the hardest one and one for each other, not summed, they send the
-            // defender above elsewhere less often.
-            if (depth != MATE_UNBOUNDED && dn != 0 && dn != PN_INF && largestDn != PN_INF)
-                dn = AddNumbers(largestDn, open - 1);
-        } else {
-            pn = 0, dn = PN_INF;
-            for (int i = 0; i < n; ++i) {
-                if (Waiting<OR>(s, c, i)) continue;
-                pn = AddNumbers(pn, c[i].pn);
-                if (c[i].dn < bestNumber) {
-                    second = bestNumber, bestNumber = c[i].dn, best = i;
-                } else if (c[i].dn < second) {
-                    second = c[i].dn;
-                }
-            }
-            dn = bestNumber;
-        }
-        if (ply == 0) s.rootPn = pn, s.rootDn = dn;
-        if (pn == 0 || dn == 0 || pn >= thpn || dn >= thdn || s.aborted) break;
+        k = Choose<OR>(s, c, n, depth);
+        if (ply == 0) s.rootPn = k.pn, s.rootDn = k.dn;
+        if (k.pn == 0 || k.dn == 0 || k.pn >= thpn || k.dn >= thdn || s.aborted) break;
 
-        Child& ch = c[best];
+        Child& ch = c[k.best];
         // 1+epsilon: the runner-up must fall a quarter behind before the search switches (more
         // where the guard has widened the margin).
-        const bool widest = best == stuckChild;
+        const bool widest = k.best == stuckChild;
         const ChildThresholds th = ThresholdsForChild<OR>(
-            NodeNumbers{thpn, thdn, pn, dn, ch.pn, ch.dn, second}, s.epsilonQuarters, widest);
+            NodeNumbers{thpn, thdn, k.pn, k.dn, ch.pn, ch.dn, k.second}, s.epsilonQuarters,
+            widest);
         const uint32_t pnBefore = ch.pn, dnBefore = ch.dn;
         NodeResult r;
         board.Move(side, ch.move);
@@ -587,7 +711,7 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
             stuckChild = -1;
         } else if (!widest) {
             ++s.stuckChildren;
-            stuckChild = best;
+            stuckChild = k.best;
         } else if (ply == 0) {
             // Not even the widest thresholds there are help: the margin is widened for all.
             Widen(s);
@@ -596,96 +720,17 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
         }
     }
     PopPath(s);
-    out->pn = pn, out->dn = dn;
-    out->work = AddWork(work, s.nodes - nodesAtEntry);
-    if (s.aborted) {
-        s.childTop -= n;
-        return;
-    }
 
-    if (pn == 0) {
-        if (OR) {
-            // The shortest of the proved checks.
-            int best = -1;
-            for (int i = 0; i < n; ++i)
-                if (c[i].pn == 0 && (best < 0 || c[i].length < c[best].length)) best = i;
-            out->pieces = ProofBeforeAttack(c[best].pieces, c[best].move);
-            out->length = uint16_t(std::min(0xFFFF, c[best].length + 1));
-            out->best = c[best].move.value;
-            s.table->StoreProof(key, out->pieces, out->work, out->best, out->length);
-            if (Near(depth)) KeepNear(s, key, hand, depth, *out);
-        } else {
-            Mochigoma proof = 0;
-            int longest = 0;
-            for (int i = 0; i < n; ++i) {
-                proof = PiecewiseMax(proof, c[i].pieces);
-                longest = std::max(longest, int(c[i].length));
-            }
-            if (Interposable(board, s.defender)) proof = KeepDefenderLacks(proof, hand, defenderHand);
-            out->pieces = proof;
-            out->length = uint16_t(std::min(0xFFFF, longest + 1));
-            s.table->StoreProof(key, proof, out->work, 0, out->length);
-            if (Near(depth)) KeepNear(s, key, hand, depth, *out);
-        }
-    } else if (dn == 0) {
-        // Repetitions of this node or of positions below it hold wherever the node stands;
-        // only those of positions above it tie the disproof to this path.
-        bool repetition = false;
-        int repetitionPly = ply;
-        bool pawnDrop = false;
-        bool bounded = false;
-        Mochigoma disproof;
-        if (OR) {
-            disproof = 0xFFFFFFFFu;
-            pawnDrop = pawnDropRefused != 0;
-            for (int i = 0; i < n; ++i) {
-                pawnDrop |= c[i].pawnDrop;
-                bounded |= c[i].bounded;
-                if (c[i].repetition) {
-                    repetition = true;
-                    repetitionPly = std::min(repetitionPly, c[i].repetitionPly);
-                }
-                disproof = PiecewiseMin(disproof, DisproofBeforeAttack(c[i].pieces, c[i].move));
-            }
-            disproof = LimitToHeldKinds(disproof, hand);
-        } else {
-            // A refuting reply: one that holds on every path and for every bound if there is.
-            int best = -1;
-            for (int i = 0; i < n; ++i)
-                if (c[i].dn == 0 && (best < 0 || Refutes(c[i], c[best]))) best = i;
-            repetition = c[best].repetition;
-            pawnDrop = c[best].pawnDrop;
-            bounded = c[best].bounded;
-            if (repetition) repetitionPly = c[best].repetitionPly;
-            disproof = c[best].pieces;
-            if (c[best].move.IsDrop()) {
-                const int kind = c[best].move.piece() & 7;
-                if (HandCount(disproof, kind) > HandCount(hand, kind))
-                    disproof = SetHandCount(disproof, kind, HandCount(hand, kind));
-            }
-        }
-        // A loop keeps its hands: such a disproof is not widened to other hands.
-        if (repetition) disproof = hand;
-        out->pieces = disproof;
-        out->pawnDrop = pawnDrop;
-        out->bounded = bounded;
-        if (repetition && repetitionPly < ply) {
-            out->repetition = true;
-            out->repetitionPly = repetitionPly;
-            // Tied to the path and to the bound: kept by the parent only.
-            if (!bounded)
-                s.table->StoreRepetition(key, hand, out->work, ply - repetitionPly,
-                                         s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
-        } else {
-            // A disproof within a near bound is of use to this bound's searches only.
-            const bool near = Near(depth);
-            if (near) KeepNear(s, key, hand, depth, *out);
-            if (!near || !bounded)
-                s.table->StoreDisproof(key, disproof, out->work, pawnDrop,
-                                       bounded ? depth : MATE_UNBOUNDED);
-        }
-    } else {
-        s.table->StoreOpen(key, hand, pn, dn, out->work, depth);
+    // Step 4. What the node hands back, and keeps.
+    out->pn = k.pn, out->dn = k.dn;
+    out->work = AddWork(work, s.nodes - nodesAtEntry);
+    if (!s.aborted) {
+        if (k.pn == 0)
+            KeepProof<OR>(s, depth, key, hand, c, n, out);
+        else if (k.dn == 0)
+            KeepDisproof<OR>(s, ply, depth, key, hand, c, n, pawnDropRefused, out);
+        else
+            s.table->StoreOpen(key, hand, k.pn, k.dn, out->work, depth);
     }
     s.childTop -= n;
 }
