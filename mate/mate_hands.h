@@ -17,7 +17,9 @@
 #include "board/shogi.h"
 
 // The pieces of a kind in one set: a hand can never hold more.
-constexpr int HandKindLimit(int kind) { return kind == FU ? 18 : kind >= KA ? 2 : 4; }
+constexpr int HandKindLimit(int kind) {
+    return kind == FU ? 18 : kind >= KA ? 2 : 4;
+}
 
 inline Mochigoma SetHandCount(Mochigoma hand, int kind, int count) {
     return hand - Mochigoma(HandCount(hand, kind)) * HandUnit[kind] +
@@ -97,9 +99,10 @@ inline Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
     Mochigoma disproof = 0;
     for (int kind = FU; kind <= HI; ++kind)
         if (HandCount(hand, kind) > 0)
-            disproof = SetHandCount(
-                disproof, kind,
-                std::min(HandKindLimit(kind), HandCount(hand, kind) + HandCount(defenderHand, kind)));
+            disproof =
+                SetHandCount(disproof, kind,
+                             std::min(HandKindLimit(kind),
+                                      HandCount(hand, kind) + HandCount(defenderHand, kind)));
     return disproof;
 }
 

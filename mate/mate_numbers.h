@@ -47,8 +47,9 @@ inline ChildThresholds ThresholdsForChild(const NodeNumbers& n, uint32_t epsilon
     const uint32_t runnerUp =
         n.second >= PN_FINITE_MAX
             ? PN_INF
-            : uint32_t(std::min<uint64_t>(PN_FINITE_MAX, uint64_t(n.second) + 1 +
-                                                             uint64_t(n.second) * epsilonQuarters / 4));
+            : uint32_t(std::min<uint64_t>(
+                  PN_FINITE_MAX,
+                  uint64_t(n.second) + 1 + uint64_t(n.second) * epsilonQuarters / 4));
     ChildThresholds t;
     if (OR) {
         t.pn = widest ? n.thpn : std::min(n.thpn, runnerUp);

@@ -34,19 +34,22 @@ constexpr int NEAR_PLIES = 2;
 // A child of the node being searched, with its numbers as last seen.
 struct Child {
     Te move;
-    Mochigoma hand;   // attacker's hand after the move
-    uint64_t key;     // table key after the move
+    Mochigoma hand;  // attacker's hand after the move
+    uint64_t key;    // table key after the move
     uint32_t pn;
     uint32_t dn;
     uint32_t work;
     Mochigoma pieces;  // proof or disproof hand once solved
     uint16_t length;
     bool solved;
-    bool repetition;   // disproved by positions of the path, the shallowest at repetitionPly
+    bool repetition;  // disproved by positions of the path, the shallowest at repetitionPly
     int repetitionPly;
-    bool pawnDrop;     // disproved where a mating pawn drop was refused, somewhere below
-    bool bounded;      // disproved only within the bound of this search
-    int16_t twin;      // a non-promotion: the index of its promoting twin, or -1
+    // Disproved where, somewhere below, a mating pawn drop was refused or positions of the path
+    // came again (or the ply limit cut a line): an unpromoted twin, which covers less, may
+    // then fare otherwise.
+    bool pathOrPawnDrop;
+    bool bounded;  // disproved only within the bound of this search
+    int16_t twin;  // a non-promotion: the index of its promoting twin, or -1
 };
 
 // What a node hands back to its parent.
@@ -57,16 +60,16 @@ struct NodeResult {
     Mochigoma pieces;
     uint32_t best;  // a proved attacker node's mating move
     uint16_t length;
-    bool repetition;    // the disproof rests on positions of the path above the node,
-    int repetitionPly;  // the shallowest of them at this ply
-    bool pawnDrop;      // a mating pawn drop was refused in the disproof
-    bool bounded;       // the disproof is one of mates within the node's bound only
+    bool repetition;      // the disproof rests on positions of the path above the node,
+    int repetitionPly;    // the shallowest of them at this ply
+    bool pathOrPawnDrop;  // the disproof rests on a refused pawn drop or on the path (see Child)
+    bool bounded;         // the disproof is one of mates within the node's bound only
 };
 
 // A position searched with one or two plies left, solved: proved or disproved. tag: the
 // position, hand and plies left (0: empty), and in its low bits the flags below.
 constexpr uint64_t NEAR_PROOF = 1;
-constexpr uint64_t NEAR_PAWN_DROP = 2;  // a disproof in which a mating pawn drop was refused
+constexpr uint64_t NEAR_PATH_OR_PAWN_DROP = 2;  // a disproof that rests on either (see Child)
 constexpr uint64_t NEAR_UNBOUNDED = 4;  // a disproof of every mate, not only of those in reach
 constexpr uint64_t NEAR_FLAGS = 7;
 struct NearResult {
@@ -99,8 +102,8 @@ struct MateSearch {
     MateStop stopReason;  // the limit that set `aborted`
     bool lengthCut;       // a line reached the ply limit: a disproof would not be sound
     bool stackCut;        // the same, because the children's stack was full
-    bool pawnDropSeen;  // some node of this solve refused a mating pawn drop
-    int knownLength;    // plies of the best mate known, for the progress reports
+    bool pawnDropSeen;    // some node of this solve refused a mating pawn drop
+    int knownLength;      // plies of the best mate known, for the progress reports
     // The guard against a search that makes no progress (see Mid and CheckLimits).
     uint32_t epsilonQuarters;  // the runner-up's margin, in quarters of its number
     int widenings;             // times the margin was widened
@@ -129,7 +132,9 @@ namespace {
 inline uint64_t Mix(uint64_t key, Mochigoma hand) {
     return key ^ (uint64_t(hand) + 1) * 0x9E3779B97F4A7C15ull;
 }
-inline uint32_t Signature(uint64_t mix) { return uint32_t(mix >> 32) ^ uint32_t(mix); }
+inline uint32_t Signature(uint64_t mix) {
+    return uint32_t(mix >> 32) ^ uint32_t(mix);
+}
 
 // The ply at which the position stands on the current path, or -1.
 inline int OnPath(MateSearch& s, uint64_t mix) {
@@ -167,17 +172,21 @@ bool Interposable(const Board& board, int defender) {
 inline uint64_t NearTag(MateSearch& s, uint64_t key, Mochigoma hand, int depth) {
     return ((Mix(key, hand) ^ s.solveSalt ^ uint64_t(depth) << 40) | 8) & ~NEAR_FLAGS;
 }
-inline NearResult& NearSlot(MateSearch& s, uint64_t tag) { return s.near[(tag >> 17) & (NEAR_SLOTS - 1)]; }
+inline NearResult& NearSlot(MateSearch& s, uint64_t tag) {
+    return s.near[(tag >> 17) & (NEAR_SLOTS - 1)];
+}
 // Keeps a solved node's result: r a proof, or a disproof.
 void KeepNear(MateSearch& s, uint64_t key, Mochigoma hand, int depth, const NodeResult& r) {
     const uint64_t tag = NearTag(s, key, hand, depth);
     uint64_t flags = r.pn == 0 ? NEAR_PROOF : 0;
-    if (r.pn != 0 && r.pawnDrop) flags |= NEAR_PAWN_DROP;
+    if (r.pn != 0 && r.pathOrPawnDrop) flags |= NEAR_PATH_OR_PAWN_DROP;
     if (r.pn != 0 && !r.bounded) flags |= NEAR_UNBOUNDED;
     NearSlot(s, tag) = NearResult{tag | flags, r.pieces, r.length};
 }
 // Whether a node's result is kept beside the table rather than in it.
-inline bool Near(int depth) { return depth <= NEAR_PLIES; }
+inline bool Near(int depth) {
+    return depth <= NEAR_PLIES;
+}
 
 inline void Abort(MateSearch& s, MateStop reason) {
     if (!s.aborted) s.stopReason = reason;
@@ -264,7 +273,7 @@ int Expand(MateSearch& s, Mochigoma hand, Child* c, bool inTable, uint8_t* pawnD
         ch.pn = OR ? 1 + board.KingFlightsAfterCheck(s.attacker, m, steps, stepCount) : 1;
         ch.dn = 1, ch.work = 0;
         ch.pieces = 0, ch.length = 0;
-        ch.solved = false, ch.repetition = false, ch.repetitionPly = 0, ch.pawnDrop = false;
+        ch.solved = false, ch.repetition = false, ch.repetitionPly = 0, ch.pathOrPawnDrop = false;
         ch.bounded = false;
         ch.twin = -1;
         if (OR && m.unpromote())
@@ -277,8 +286,8 @@ int Expand(MateSearch& s, Mochigoma hand, Child* c, bool inTable, uint8_t* pawnD
 }
 
 template <bool OR>
-void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn, uint32_t thdn,
-         uint32_t work, NodeResult* out);
+void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32_t thpn,
+         uint32_t thdn, uint32_t work, NodeResult* out);
 
 // A move that waits for others before it counts. At a defender node only the first open drop
 // on each square counts: the others are mostly proved by the same capture once it is, through
@@ -307,7 +316,7 @@ inline void TakeNumbers(Child* ch, const Result& r) {
     ch->length = r.length;
     ch->repetition = r.repetition;
     ch->repetitionPly = r.repetitionPly;
-    ch->pawnDrop = r.pawnDrop;
+    ch->pathOrPawnDrop = r.pathOrPawnDrop;
     ch->bounded = r.bounded;
 }
 
@@ -336,7 +345,7 @@ inline void Refresh(MateSearch& s, Child* c, int n, int childPly, int childDepth
         // repetition, so does this move.
         if (OR && ch.twin >= 0) {
             const Child& twin = c[ch.twin];
-            if (twin.dn == 0 && !twin.pawnDrop && !twin.repetition) {
+            if (twin.dn == 0 && !twin.pathOrPawnDrop) {
                 ch.pn = PN_INF, ch.dn = 0, ch.pieces = twin.pieces, ch.solved = true;
                 ch.bounded = twin.bounded;
                 continue;
@@ -345,7 +354,7 @@ inline void Refresh(MateSearch& s, Child* c, int n, int childPly, int childDepth
         const int at = OnPath(s, Mix(ch.key, ch.hand));
         if (at >= 0) {
             ch.pn = PN_INF, ch.dn = 0, ch.pieces = ch.hand;
-            ch.solved = true, ch.repetition = true, ch.repetitionPly = at, ch.pawnDrop = true;
+            ch.solved = true, ch.repetition = true, ch.repetitionPly = at, ch.pathOrPawnDrop = true;
             continue;
         }
         if (!inTable) {
@@ -357,13 +366,13 @@ inline void Refresh(MateSearch& s, Child* c, int n, int childPly, int childDepth
                 ch.pn = 0, ch.dn = PN_INF, ch.length = uint16_t(r.length);
             } else {
                 ch.pn = PN_INF, ch.dn = 0;
-                ch.pawnDrop = (r.tag & NEAR_PAWN_DROP) != 0;
+                ch.pathOrPawnDrop = (r.tag & NEAR_PATH_OR_PAWN_DROP) != 0;
                 ch.bounded = (r.tag & NEAR_UNBOUNDED) == 0;
             }
             continue;
         }
         MateProbe p;
-        p.pn = ch.pn, p.dn = ch.dn, p.work = ch.work, p.pawnDrop = false;
+        p.pn = ch.pn, p.dn = ch.dn, p.work = ch.work, p.pathOrPawnDrop = false;
         p.bounded = false;
         s.table->Probe(ch.key, ch.hand, childDepth, s.pathSignature, childPly, &p);
         TakeNumbers(&ch, p);
@@ -417,8 +426,8 @@ void MateInOne(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work, NodeR
         out->work = AddWork(work, 1);
         out->pn = PN_INF, out->dn = 0;
         out->pieces = NoCheckDisproof(hand, board.Hand(s.defender));
-        out->pawnDrop = pawnDropRefused != 0;
-        s.table->StoreDisproof(key, out->pieces, out->work, out->pawnDrop, MATE_UNBOUNDED);
+        out->pathOrPawnDrop = pawnDropRefused != 0;
+        s.table->StoreDisproof(key, out->pieces, out->work, out->pathOrPawnDrop, MATE_UNBOUNDED);
         KeepNear(s, key, hand, 1, *out);
         return;
     }
@@ -454,7 +463,7 @@ void MateInOne(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work, NodeR
     // Each escaping child holds for its own hand only, and that hand seen before the check
     // is this node's: the disproof holds for this hand.
     out->pieces = hand;
-    out->pawnDrop = pawnDropRefused != 0;
+    out->pathOrPawnDrop = pawnDropRefused != 0;
     out->bounded = true;
     KeepNear(s, key, hand, 1, *out);
 }
@@ -469,7 +478,7 @@ bool DecidedWithoutChildren(MateSearch& s, int ply, int depth, uint64_t key, Moc
     if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
         (ply >= MAX_PLY - 1 ? s.lengthCut : s.stackCut) = true;
         out->pn = PN_INF, out->dn = 0, out->pieces = hand;
-        out->repetition = true, out->repetitionPly = 0, out->pawnDrop = true;
+        out->repetition = true, out->repetitionPly = 0, out->pathOrPawnDrop = true;
         return true;
     }
     if (OR && depth < 1) {
@@ -500,8 +509,8 @@ void SolveChildless(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work,
     if (OR) {
         const Mochigoma disproof = NoCheckDisproof(hand, defenderHand);
         out->pn = PN_INF, out->dn = 0, out->pieces = disproof;
-        out->pawnDrop = pawnDropRefused != 0;
-        s.table->StoreDisproof(key, disproof, out->work, out->pawnDrop, MATE_UNBOUNDED);
+        out->pathOrPawnDrop = pawnDropRefused != 0;
+        s.table->StoreDisproof(key, disproof, out->work, out->pathOrPawnDrop, MATE_UNBOUNDED);
     } else {
         Mochigoma proof = 0;
         if (Interposable(board, s.defender)) proof = KeepDefenderLacks(0, hand, defenderHand);
@@ -592,18 +601,18 @@ void KeepProof(MateSearch& s, int depth, uint64_t key, Mochigoma hand, const Chi
 // above it tie the disproof to this path, and it is then kept by the parent only (and in the
 // table under the signature of those positions).
 template <bool OR>
-void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand,
-                  const Child* c, int n, uint8_t pawnDropRefused, NodeResult* out) {
+void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, const Child* c,
+                  int n, uint8_t pawnDropRefused, NodeResult* out) {
     bool repetition = false;
     int repetitionPly = ply;
-    bool pawnDrop = false;
+    bool pathOrPawnDrop = false;
     bool bounded = false;
     Mochigoma disproof;
     if (OR) {
         disproof = 0xFFFFFFFFu;
-        pawnDrop = pawnDropRefused != 0;
+        pathOrPawnDrop = pawnDropRefused != 0;
         for (int i = 0; i < n; ++i) {
-            pawnDrop |= c[i].pawnDrop;
+            pathOrPawnDrop |= c[i].pathOrPawnDrop;
             bounded |= c[i].bounded;
             if (c[i].repetition) {
                 repetition = true;
@@ -617,7 +626,7 @@ void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma han
         for (int i = 0; i < n; ++i)
             if (c[i].dn == 0 && (best < 0 || Refutes(c[i], c[best]))) best = i;
         repetition = c[best].repetition;
-        pawnDrop = c[best].pawnDrop;
+        pathOrPawnDrop = c[best].pathOrPawnDrop;
         bounded = c[best].bounded;
         if (repetition) repetitionPly = c[best].repetitionPly;
         disproof = c[best].pieces;
@@ -630,7 +639,7 @@ void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma han
     // A loop keeps its hands: such a disproof is not widened to other hands.
     if (repetition) disproof = hand;
     out->pieces = disproof;
-    out->pawnDrop = pawnDrop;
+    out->pathOrPawnDrop = pathOrPawnDrop;
     out->bounded = bounded;
     if (repetition && repetitionPly < ply) {
         out->repetition = true;
@@ -643,7 +652,7 @@ void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma han
         const bool near = Near(depth);
         if (near) KeepNear(s, key, hand, depth, *out);
         if (!near || !bounded)
-            s.table->StoreDisproof(key, disproof, out->work, pawnDrop,
+            s.table->StoreDisproof(key, disproof, out->work, pathOrPawnDrop,
                                    bounded ? depth : MATE_UNBOUNDED);
     }
 }
@@ -658,7 +667,7 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
     const int side = OR ? s.attacker : s.defender;
     const uint64_t nodesAtEntry = s.nodes;
     out->repetition = false;
-    out->pawnDrop = false;
+    out->pathOrPawnDrop = false;
     out->bounded = false;
     out->length = 0;
     out->best = 0;
@@ -698,8 +707,7 @@ void Mid(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma hand, uint32
         // where the guard has widened the margin).
         const bool widest = k.best == stuckChild;
         const ChildThresholds th = ThresholdsForChild<OR>(
-            NodeNumbers{thpn, thdn, k.pn, k.dn, ch.pn, ch.dn, k.second}, s.epsilonQuarters,
-            widest);
+            NodeNumbers{thpn, thdn, k.pn, k.dn, ch.pn, ch.dn, k.second}, s.epsilonQuarters, widest);
         const uint32_t pnBefore = ch.pn, dnBefore = ch.dn;
         NodeResult r;
         board.Move(side, ch.move);
@@ -760,14 +768,17 @@ void DeleteMateSearch(MateSearch* search) {
     delete search;
 }
 
-void MateSearchKnownLength(MateSearch& s, int plies) { s.knownLength = plies; }
+void MateSearchKnownLength(MateSearch& s, int plies) {
+    s.knownLength = plies;
+}
 
-void MateSearchNewSolve(MateSearch& s) { s.solveSalt = (s.solveSalt + 1) * 0xD6E8FEB86659FD93ull; }
+void MateSearchNewSolve(MateSearch& s) {
+    s.solveSalt = (s.solveSalt + 1) * 0xD6E8FEB86659FD93ull;
+}
 
-void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker,
-                   bool attackerToMove, int bound, const MateLimits& limits,
-                   MateProgressFn progress, void* context, long startClock,
-                   MateSearchRoot* root) {
+void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker, bool attackerToMove,
+                   int bound, const MateLimits& limits, MateProgressFn progress, void* context,
+                   long startClock, MateSearchRoot* root) {
     s.table = &table;
     s.board = &board;
     s.attacker = attacker;
@@ -805,7 +816,7 @@ void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker,
     const Mochigoma hand = board.Hand(attacker);
     MateProbe p;
     p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
-    p.repetition = p.pawnDrop = p.bounded = false;
+    p.repetition = p.pathOrPawnDrop = p.bounded = false;
     s.pathSignature[0] = 0;
     s.table->Probe(key, hand, bound, s.pathSignature, 0, &p);
     NodeResult r;

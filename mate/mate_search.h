@@ -13,12 +13,12 @@
 #include "mate_table.h"
 
 struct MateSearchRoot {
-    int result;          // TSUMI, FUTSUMI or 0
+    int result;  // TSUMI, FUTSUMI or 0
     uint64_t nodes;
-    Te best;             // the proving move of an attacker root
-    int length;          // plies of the proof found
-    MateStop stop;       // when result is 0: what ended the search
-    int widenings;       // times the guard against a spin widened the thresholds' margin
+    Te best;                 // the proving move of an attacker root
+    int length;              // plies of the proof found
+    MateStop stop;           // when result is 0: what ended the search
+    int widenings;           // times the guard against a spin widened the thresholds' margin
     uint64_t stuckChildren;  // children that came back unchanged and went in again wider
 };
 

@@ -81,7 +81,7 @@ bool OutOfLimits(const Solve& v) {
 bool ProofInTable(Solve& v, bool attackerToMove, int bound, MateProbe* p) {
     static const uint32_t noPath[1] = {0};
     p->pn = 1, p->dn = 1, p->best = 0, p->length = 0;
-    p->repetition = p->pawnDrop = p->bounded = false;
+    p->repetition = p->pathOrPawnDrop = p->bounded = false;
     v.solver->table.Probe(MatePositionKey(v.board->hashKey, attackerToMove),
                           v.board->Hand(v.attacker), bound, noPath, 0, p);
     return p->pn == 0;
@@ -336,7 +336,8 @@ int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limi
     MateSearchNewSolve(*solver.search);
     MateSearchKnownLength(*solver.search, 0);
     static_assert(sizeof(Solve) < 16384, "the solve's state fits the stack");
-    Solve v{&solver, &board, side, side ^ GOTE, &limits, progress, context, start, 0, 0, 0, out, {}};
+    Solve v{&solver, &board, side, side ^ GOTE, &limits, progress, context,
+            start,   0,      0,    0,           out,     {}};
 
     // Step 1. The first proof, and its line, read while there is time: what is answered if the
     // search for a shorter mate runs out of it.

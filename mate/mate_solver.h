@@ -25,15 +25,15 @@ enum class MateStop : uint8_t {
 };
 
 struct MateLimits {
-    long deadline = 0;                         // MilliClock() at which to stop; <= 0: no limit
-    const std::atomic<bool>* stop = nullptr;   // set by another thread to stop at once
-    bool shortest = true;                      // after the first proof, look for the shortest mate
-    uint64_t maxNodes = 0;                     // for the whole solve; 0: no limit
+    long deadline = 0;                        // MilliClock() at which to stop; <= 0: no limit
+    const std::atomic<bool>* stop = nullptr;  // set by another thread to stop at once
+    bool shortest = true;                     // after the first proof, look for the shortest mate
+    uint64_t maxNodes = 0;                    // for the whole solve; 0: no limit
 };
 
 // Handed to the progress callback about once a second, from the searching thread.
 struct MateProgress {
-    uint64_t nodes;        // SolveMate's callback: of the whole solve, so they only grow
+    uint64_t nodes;  // SolveMate's callback: of the whole solve, so they only grow
     long elapsedMs;
     int hashfullPermille;  // table use, 0..1000
     int mateLength;        // plies of the best mate known so far, 0 while none
@@ -46,13 +46,13 @@ struct MateProgress {
 using MateProgressFn = void (*)(const MateProgress& progress, void* context);
 
 struct MateOutcome {
-    int result;            // TSUMI, FUTSUMI or 0 (undecided: limit, stop, or a line that failed)
-    MateStop stop;         // when result is 0: what ended the first proof's search
-    int length;            // plies of line[] when result is TSUMI
-    bool provenShortest;   // no shorter mate exists (else: the shortest found within the limits)
-    uint64_t nodes;        // nodes searched, first proof and shortest-mate search together
+    int result;           // TSUMI, FUTSUMI or 0 (undecided: limit, stop, or a line that failed)
+    MateStop stop;        // when result is 0: what ended the first proof's search
+    int length;           // plies of line[] when result is TSUMI
+    bool provenShortest;  // no shorter mate exists (else: the shortest found within the limits)
+    uint64_t nodes;       // nodes searched, first proof and shortest-mate search together
     uint64_t firstProofNodes;
-    long firstProofMs;     // elapsed milliseconds at the first proof (or at the end, without one)
+    long firstProofMs;  // elapsed milliseconds at the first proof (or at the end, without one)
     long elapsedMs;
     int hashfullPermille;
     // The guard against a search that goes round without progress, over the whole solve: the

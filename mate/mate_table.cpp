@@ -22,8 +22,12 @@ constexpr uint64_t FIRST_BUCKETS = 4096;
 inline uint64_t BucketIndex(uint64_t key, uint64_t buckets) {
     return (uint64_t(uint32_t(key >> 32)) * buckets) >> 32;
 }
-inline bool IsProof(const MateEntry& e) { return e.pn == 0; }
-inline bool IsDisproof(const MateEntry& e) { return e.dn == 0; }
+inline bool IsProof(const MateEntry& e) {
+    return e.pn == 0;
+}
+inline bool IsDisproof(const MateEntry& e) {
+    return e.dn == 0;
+}
 
 // What rebuilding the entry would cost, with solved entries worth more.
 inline uint64_t KeepScore(const MateEntry& e) {
@@ -123,14 +127,14 @@ MateEntry* MateTable::FreeSlot(MateEntry* bucket) {
 }
 
 void MateTable::Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
-                      uint32_t work, uint32_t best, int length, uint8_t flags) {
+                      uint32_t work, uint32_t word, int halfWord, uint8_t flags) {
     e->key = key;
     e->hand = hand;
     e->pn = pn;
     e->dn = dn;
     e->work = work;
-    e->best = best;
-    e->length = uint16_t(length > 0xFFFF ? 0xFFFF : length);
+    e->move = word;                                               // or the signature
+    e->length = uint16_t(halfWord > 0xFFFF ? 0xFFFF : halfWord);  // or the plies, or the bound
     e->generation = generation;
     e->flags = flags;
 }
@@ -205,15 +209,15 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
         if (IsProof(e)) {
             if (!HandCovers(hand, e.hand) || e.length > bound) continue;
             probe->pn = 0, probe->dn = PN_INF;
-            probe->work = e.work, probe->best = e.best, probe->length = e.length;
+            probe->work = e.work, probe->best = e.move, probe->length = e.length;
             probe->pieces = e.hand, probe->repetition = false;
             return;
         }
         if (IsDisproof(e)) {
             if (e.flags & ENTRY_REPETITION) {
-                const int plies = e.length;
+                const int plies = e.plies;
                 if (e.hand == hand && plies <= ply &&
-                    (pathSignatures[ply] ^ pathSignatures[ply - plies]) == e.best) {
+                    (pathSignatures[ply] ^ pathSignatures[ply - plies]) == e.signature) {
                     repetition = true;
                     repetitionPly = ply - plies;
                 } else if (e.hand == hand) {
@@ -223,15 +227,15 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
             }
             if (!HandCovers(e.hand, hand)) continue;
             const bool bounded = (e.flags & ENTRY_BOUNDED) != 0;
-            if (bounded && bound > e.length) continue;
+            if (bounded && bound > e.bound) continue;
             probe->pn = PN_INF, probe->dn = 0, probe->work = e.work;
             probe->pieces = e.hand, probe->repetition = false;
-            probe->pawnDrop = (e.flags & ENTRY_PAWN_DROP) != 0;
+            probe->pathOrPawnDrop = (e.flags & ENTRY_PATH_OR_PAWN_DROP) != 0;
             probe->bounded = bounded;
             return;
         }
         // Open numbers are those of one bound: a search within fewer plies sees other ones.
-        if (e.length != bound) continue;
+        if (e.bound != bound) continue;
         if (e.hand == hand) {
             probe->pn = e.pn, probe->dn = e.dn, probe->work = e.work;
         } else if (HandCovers(hand, e.hand)) {
@@ -242,7 +246,7 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
     }
     if (repetition) {
         probe->pn = PN_INF, probe->dn = 0, probe->pieces = hand;
-        probe->repetition = true, probe->pawnDrop = true;
+        probe->repetition = true, probe->pathOrPawnDrop = true;
         probe->bounded = false;
         probe->repetitionPly = repetitionPly;
         return;
@@ -262,8 +266,8 @@ void MateTable::StoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn
         MateEntry& e = bucket[i];
         if (e.key == key && e.generation == generation && e.hand == hand && e.pn != 0 &&
             e.dn != 0) {
-            e.work = e.length == bound ? work : std::max(e.work, work);
-            e.pn = pn, e.dn = dn, e.length = uint16_t(bound);
+            e.work = e.bound == bound ? work : std::max(e.work, work);
+            e.pn = pn, e.dn = dn, e.bound = uint16_t(bound);
             return;
         }
     }
@@ -292,7 +296,7 @@ void MateTable::StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uin
 }
 
 void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work,
-                              bool pawnDrop, int bound) {
+                              bool pathOrPawnDrop, int bound) {
     MakeRoom();
     MateEntry* bucket = BucketOf(key);
     MateEntry* reuse = nullptr;
@@ -304,7 +308,7 @@ void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t wor
         // covers; one within a bound implies only lesser bounded ones.
         const bool implied =
             e.pn != 0 && HandCovers(disproofHand, e.hand) &&
-            (!bounded || (e.dn == 0 && (e.flags & ENTRY_BOUNDED) && e.length <= bound));
+            (!bounded || (e.dn == 0 && (e.flags & ENTRY_BOUNDED) && e.bound <= bound));
         if (implied) {
             if (reuse == nullptr)
                 reuse = &e;
@@ -314,7 +318,7 @@ void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t wor
     }
     Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, disproofHand, PN_INF, 0, work, 0,
           bounded ? bound : 0,
-          uint8_t((pawnDrop ? ENTRY_PAWN_DROP : 0) | (bounded ? ENTRY_BOUNDED : 0)));
+          uint8_t((pathOrPawnDrop ? ENTRY_PATH_OR_PAWN_DROP : 0) | (bounded ? ENTRY_BOUNDED : 0)));
 }
 
 void MateTable::StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
@@ -331,6 +335,6 @@ void MateTable::StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int
             break;
         }
     }
-    Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, hand, PN_INF, 0, work, signature,
-          plies, ENTRY_REPETITION);
+    Write(reuse != nullptr ? reuse : FreeSlot(bucket), key, hand, PN_INF, 0, work, signature, plies,
+          ENTRY_REPETITION);
 }

@@ -13,34 +13,50 @@
 
 // Entry flags.
 constexpr uint8_t ENTRY_REPETITION = 1;  // a disproof that holds only on one path (see below)
-constexpr uint8_t ENTRY_PAWN_DROP = 2;   // a disproof in which a pawn drop was refused as mate
-constexpr uint8_t ENTRY_BOUNDED = 4;     // a disproof only of mates within `length` plies
+// A disproof that rests, somewhere below, on a refused mating pawn drop or on positions that came
+// again on the path: an unpromoted twin of the move to it may fare otherwise.
+constexpr uint8_t ENTRY_PATH_OR_PAWN_DROP = 2;
+constexpr uint8_t ENTRY_BOUNDED = 4;  // a disproof only of mates within `bound` plies
 
 // A bound on the plies to mate that bounds nothing: longer than any line a solve can hold.
 constexpr int MATE_UNBOUNDED = 0x7FFF;
 
-// One entry, 32 bytes:
+// One entry, 32 bytes. Three kinds share its words: an open node (pn and dn above 0), a proof
+// (pn 0) and a disproof (dn 0), which is a repetition disproof when flags hold
+// ENTRY_REPETITION.
+//
+//   byte  0       8      12     16     20     24          28       30   31
+//         | key   | hand | pn   | dn   | work | move      | length | g  | flags |
+//                                             | signature | plies  |
+//                                                         | bound  |
+//
 //   key        position key: the board key, with a salt for defender-to-move; 0 = empty
 //   hand       attacker's hand: exact while open; the proof hand (the least hand that mates)
 //              once proved; the disproof hand (the most hand that still fails) once disproved
-//   pn, dn     0 pn = proved, 0 dn = disproved
 //   work       nodes searched below this entry, saturating: what it would cost to rebuild
-//   best       proved attacker node: the mating move; repetition disproof: the signature of
-//              the positions it rests on (the `length` plies just above it)
-//   length     proved: plies to mate along the stored proof; repetition disproof: how many
-//              plies above it the positions it rests on reach; bounded disproof, open: the
-//              bound of the search (MATE_UNBOUNDED for one without)
-//   generation the solve that wrote it; another generation reads as empty
-//   flags      ENTRY_REPETITION: the disproof came from positions repeated on the path above
-//              it, so it holds only where the same positions stand there again
+//   move       a proof of an attacker node: its mating move (0 for a defender node's)
+//   signature  a repetition disproof: the signature of the positions it rests on, the
+//              `plies` plies just above it
+//   length     a proof: plies to mate along the stored proof
+//   plies      a repetition disproof: how many plies above it those positions reach
+//   bound      an open node, or a disproof with ENTRY_BOUNDED: the bound of the search that
+//              wrote it (MATE_UNBOUNDED for one without)
+//   g          the generation (the solve) that wrote it; another generation reads as empty
 struct MateEntry {
     uint64_t key;
     Mochigoma hand;
     uint32_t pn;
     uint32_t dn;
     uint32_t work;
-    uint32_t best;
-    uint16_t length;
+    union {
+        uint32_t move;
+        uint32_t signature;
+    };
+    union {
+        uint16_t length;
+        uint16_t plies;
+        uint16_t bound;
+    };
     uint8_t generation;
     uint8_t flags;
 };
@@ -53,13 +69,13 @@ struct MateProbe {
     uint32_t pn;
     uint32_t dn;
     uint32_t work;
-    uint32_t best;      // the proving move of a proved attacker node
-    uint16_t length;    // plies to mate of a proof
-    bool repetition;    // a disproof that rests on positions of this path
-    bool pawnDrop;      // a disproof in which a mating pawn drop was refused
-    bool bounded;       // a disproof only of mates within the bound looked up
-    int repetitionPly;  // the shallowest ply of those positions
-    Mochigoma pieces;   // proof hand of a proof, disproof hand of a disproof
+    uint32_t best;        // the proving move of a proved attacker node
+    uint16_t length;      // plies to mate of a proof
+    bool repetition;      // a disproof that rests on positions of this path
+    bool pathOrPawnDrop;  // a disproof that rests on a refused pawn drop or on the path
+    bool bounded;         // a disproof only of mates within the bound looked up
+    int repetitionPly;    // the shallowest ply of those positions
+    Mochigoma pieces;     // proof hand of a proof, disproof hand of a disproof
 };
 
 // The table. One owner; the owner's searches share it. Fresh from Allocate, it holds nothing.
@@ -109,9 +125,9 @@ struct MateTable {
     // Stores a proof: `proofHand` is the least attacker hand for which it holds.
     void StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t move, int length);
     // Stores a disproof: `disproofHand` is the most attacker hand for which it holds.
-    // `pawnDrop`: somewhere below, a mating pawn drop was refused. `bound`: it disproves only
+    // `pathOrPawnDrop`: it rests on a refused pawn drop or on the path. `bound`: it disproves only
     // mates within so many plies (MATE_UNBOUNDED: every mate).
-    void StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pawnDrop,
+    void StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work, bool pathOrPawnDrop,
                        int bound);
     // Stores a disproof of exactly `hand` that holds only below the same positions at the
     // `plies` plies above it, whose signature is `signature`.
@@ -126,8 +142,8 @@ struct MateTable {
     void Spread();
     void MakeRoom();
     MateEntry* FreeSlot(MateEntry* bucket);
-    void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn,
-               uint32_t work, uint32_t best, int length, uint8_t flags);
+    void Write(MateEntry* e, uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
+               uint32_t word, int halfWord, uint8_t flags);
     void Wipe();
 
     MateEntry* entries = nullptr;

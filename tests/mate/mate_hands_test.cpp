@@ -1,6 +1,8 @@
 // The proof- and disproof-hand rules of the hard-problem solver: the arithmetic on its own, and
 // the hands its table keeps, against the solver itself: a proof hand must still mate when the
 // attacker holds just it, a disproof hand must still fail when the attacker holds all of it.
+#include "mate/mate_hands.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 
 #include "board/shogi.h"
 #include "mate/mate.h"
-#include "mate/mate_hands.h"
 #include "mate/mate_search.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -34,7 +35,8 @@ TEST(MateHands, ChildHandsSeenBeforeTheAttackersMove) {
     Te drop(0), capture(0);
     for (int i = 0; i < n; ++i) {
         if (moves[i].IsDrop() && (moves[i].piece() & 7) == KI) drop = moves[i];
-        if (!moves[i].IsDrop() && moves[i].capture() != 0 && !moves[i].promote()) capture = moves[i];
+        if (!moves[i].IsDrop() && moves[i].capture() != 0 && !moves[i].promote())
+            capture = moves[i];
     }
     ASSERT_TRUE(drop.IsDrop());
     ASSERT_NE(capture.capture(), 0u);
@@ -125,7 +127,7 @@ int FirstProof(const std::string& sfen, uint64_t nodes, Mochigoma* rootHand) {
         const uint32_t noPath[1] = {0};
         MateProbe p;
         p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
-        p.repetition = p.pawnDrop = p.bounded = false;
+        p.repetition = p.pathOrPawnDrop = p.bounded = false;
         solver.table.Probe(MatePositionKey(board.hashKey, true), board.Hand(side), MATE_UNBOUNDED,
                            noPath, 0, &p);
         *rootHand = p.pieces;

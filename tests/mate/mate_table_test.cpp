@@ -1,11 +1,12 @@
 // The hard-problem solver's table: its store and lookup rules, and its growth within the
 // memory it was given.
+#include "mate/mate_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "mate/mate_solver.h"
-#include "mate/mate_table.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ MateTable table;
 MateProbe Probe(uint64_t key, Mochigoma hand, int bound) {
     MateProbe p;
     p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
-    p.repetition = p.pawnDrop = p.bounded = false;
+    p.repetition = p.pathOrPawnDrop = p.bounded = false;
     table.Probe(key, hand, bound, kNoPath, 0, &p);
     return p;
 }
@@ -66,7 +67,7 @@ TEST_F(MateTableTest, HandsAndBoundsDecideWhatAnEntryServes) {
     EXPECT_EQ(Probe(11, gold, MATE_UNBOUNDED).pn, 0u);
     EXPECT_EQ(Probe(11, twoGolds + pawn, 9).pn, 0u);
     EXPECT_NE(Probe(11, pawn, MATE_UNBOUNDED).pn, 0u);  // less than the proof needs
-    EXPECT_NE(Probe(11, gold, 5).pn, 0u);                // a mate in 7 is none within 5
+    EXPECT_NE(Probe(11, gold, 5).pn, 0u);               // a mate in 7 is none within 5
 
     table.StoreDisproof(12, twoGolds, 5, false, MATE_UNBOUNDED);
     EXPECT_EQ(Probe(12, gold, MATE_UNBOUNDED).dn, 0u);
