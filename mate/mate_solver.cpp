@@ -319,6 +319,33 @@ void MateSolverRelease(MateSolver& solver) {
     solver.search = nullptr;
 }
 
+void MateSolverNewSolve(MateSolver& solver) {
+    if (!MateSolverReady(solver)) return;
+    solver.table.NewSolve();
+    MateSearchNewSolve(*solver.search);
+    MateSearchKnownLength(*solver.search, 0);
+}
+
+int MateWithin(MateSolver& solver, Board& board, int attacker, bool attackerToMove, int bound,
+               const MateLimits& limits, int* length) {
+    *length = 0;
+    if (!MateSolverReady(solver)) return 0;
+    Solve v{&solver, &board, attacker, attacker ^ GOTE, &limits, nullptr, nullptr, MilliClock(),
+            0, 0, 0, nullptr, {}};
+    MateSearchRoot root;
+    const int result = Search(v, attackerToMove, bound, &root);
+    if (result == TSUMI) *length = root.length;
+    return result;
+}
+
+bool MateLineOfLength(MateSolver& solver, Board& board, int attacker, int plies,
+                      const MateLimits& limits, Te* line) {
+    if (!MateSolverReady(solver) || plies < 1 || plies > MATE_LINE_MAX) return false;
+    Solve v{&solver, &board, attacker, attacker ^ GOTE, &limits, nullptr, nullptr, MilliClock(),
+            0, 0, 0, nullptr, {}};
+    return ShortestLine(v, plies, line);
+}
+
 int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limits,
               MateProgressFn progress, void* context, MateOutcome* out) {
     const long start = MilliClock();
@@ -332,9 +359,7 @@ int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limi
     out->stuckChildren = 0;
     out->widenings = 0;
     if (!MateSolverReady(solver)) return 0;
-    solver.table.NewSolve();
-    MateSearchNewSolve(*solver.search);
-    MateSearchKnownLength(*solver.search, 0);
+    MateSolverNewSolve(solver);
     static_assert(sizeof(Solve) < 16384, "the solve's state fits the stack");
     Solve v{&solver, &board, side, side ^ GOTE, &limits, progress, context,
             start,   0,      0,    0,           out,     {}};

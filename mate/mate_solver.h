@@ -88,4 +88,24 @@ inline bool MateSolverReady(const MateSolver& solver) {
 int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limits,
               MateProgressFn progress, void* context, MateOutcome* out);
 
+// Starts a solve of a caller's own, for the questions below: a new generation of the table.
+void MateSolverNewSolve(MateSolver& solver);
+
+// The questions a caller with a plan of its own asks of the solver, within the solve it has
+// started (with MateSolverNewSolve, or the SolveMate before) so that the table's findings carry
+// from one question to the next. The board is unchanged on return.
+//
+// Whether the attacker mates within `bound` plies from the position on the board, with the
+// attacker or the defender to move: TSUMI with *length the plies of a mate within it, FUTSUMI
+// when there is none within it, 0 when the limits ran out first.
+int MateWithin(MateSolver& solver, Board& board, int attacker, bool attackerToMove, int bound,
+               const MateLimits& limits, int* length);
+// The line of a mate known to take exactly `plies` from the position on the board, the
+// attacker to move, into line[0 .. plies - 1]: at attacker nodes the first check in generator
+// order that mates in the plies left, at defender nodes the first reply that is not mated
+// sooner. False when a step could not be decided within the limits, or the length was not
+// exact.
+bool MateLineOfLength(MateSolver& solver, Board& board, int attacker, int plies,
+                      const MateLimits& limits, Te* line);
+
 #endif  // KAZANE_MATE_MATE_SOLVER_H

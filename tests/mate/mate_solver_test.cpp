@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/shogi.h"
+#include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -133,6 +134,25 @@ TEST_F(MateSolver, NodeLimitHoldsForTheWholeSolve) {
             EXPECT_LE(outcome.firstProofNodes, outcome.nodes) << name;
         }
     }
+}
+
+// The bounded questions: no mate within fewer plies than the shortest, one within it, and the
+// line of that length replays to a mate with the reference generators.
+TEST_F(MateSolver, MateWithinABoundAndItsLine) {
+    Problem p;
+    ASSERT_TRUE(LoadMal("corpus/ya5m_mate07/0001.mal", &p));
+    MateSolverNewSolve(solver);
+    MateLimits limits;
+    limits.maxNodes = 1000000;
+    int length = -1;
+    EXPECT_EQ(MateWithin(solver, p.board, p.side, true, 5, limits, &length), FUTSUMI);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(MateWithin(solver, p.board, p.side, true, 7, limits, &length), TSUMI);
+    EXPECT_EQ(length, 7);
+    Te line[MATE_LINE_MAX];
+    ASSERT_TRUE(MateLineOfLength(solver, p.board, p.side, 7, limits, line));
+    EXPECT_TRUE(CheckMateLine(p.board, p.side, line, 7, nullptr, 0));
+    EXPECT_FALSE(MateLineOfLength(solver, p.board, p.side, 9, limits, line));
 }
 
 // A lone rook checks forever and never mates: the repeated positions must read as no mate,
