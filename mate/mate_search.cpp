@@ -477,8 +477,10 @@ bool DecidedWithoutChildren(MateSearch& s, int ply, int depth, uint64_t key, Moc
                             uint32_t work, NodeResult* out) {
     if (ply >= MAX_PLY - 1 || s.childTop + MAX_MOVES > CHILD_STACK) {
         (ply >= MAX_PLY - 1 ? s.lengthCut : s.stackCut) = true;
+        // Tied to the path above the root, as it were: what rests on it is kept by no table,
+        // where another search, or another thread's, would take it for a disproof.
         out->pn = PN_INF, out->dn = 0, out->pieces = hand;
-        out->repetition = true, out->repetitionPly = 0, out->pathOrPawnDrop = true;
+        out->repetition = true, out->repetitionPly = -1, out->pathOrPawnDrop = true;
         return true;
     }
     if (OR && depth < 1) {
@@ -644,7 +646,7 @@ void KeepDisproof(MateSearch& s, int ply, int depth, uint64_t key, Mochigoma han
     if (repetition && repetitionPly < ply) {
         out->repetition = true;
         out->repetitionPly = repetitionPly;
-        if (!bounded)
+        if (!bounded && repetitionPly >= 0)
             s.table->StoreRepetition(key, hand, out->work, ply - repetitionPly,
                                      s.pathSignature[ply] ^ s.pathSignature[repetitionPly]);
     } else {
@@ -821,6 +823,7 @@ void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker, 
     s.table->Probe(key, hand, bound, s.pathSignature, 0, &p);
     NodeResult r;
     r.pn = p.pn, r.dn = p.dn, r.best = p.best, r.length = p.length, r.bounded = p.bounded;
+    r.repetition = false;
     if (p.pn != 0 && p.dn != 0) {
         if (attackerToMove)
             Mid<true>(s, 0, bound, key, hand, PN_INF, PN_INF, p.work, &r);
@@ -838,7 +841,7 @@ void RunMateSearch(MateSearch& s, MateTable& table, Board& board, int attacker, 
         root->result = TSUMI;
         root->best = Te(r.best);
         root->length = r.length;
-    } else if (r.dn == 0 && !s.lengthCut && !s.stackCut) {
+    } else if (r.dn == 0 && !r.repetition && !s.lengthCut && !s.stackCut) {
         root->result = FUTSUMI;
     } else {
         root->stop = s.lengthCut ? MateStop::kLength : MateStop::kWorkspace;
