@@ -1,9 +1,9 @@
 // kazane_mate_bench: the -D6 solver on a list of problem files under a node budget, one line
 // per problem (name, result, plies, nodes, milliseconds, table sweeps) and a total. A file
-// whose name ends in .sfen holds one position per line, each a problem named <file>:<line>. Node budgets make runs
-// comparable on a busy machine, where wall-clock limits are not.
+// whose name ends in .sfen holds one position per line, each a problem named <file>:<line>. Node
+// budgets make runs comparable on a busy machine, where wall-clock limits are not.
 //
-//   kazane_mate_bench <node budget per problem> <table MiB> [-S] <problem file>...
+//   kazane_mate_bench <node budget per problem> <table MiB> [-S] [-T threads] <problem file>...
 //
 // -S also searches for the shortest mate; the line then gives the mate's plies, whether they
 // are proven shortest, and the nodes and milliseconds of the whole solve after the first
@@ -37,8 +37,15 @@ int main(int argc, char** argv) {
     uint64_t nodes = 0, allNodes = 0;
     long ms = 0, allMs = 0;
     int first = 3;
-    const bool shortest = argc > 3 && strcmp(argv[3], "-S") == 0;
+    const bool shortest = argc > first && strcmp(argv[first], "-S") == 0;
     if (shortest) ++first;
+    if (argc > first + 1 && strcmp(argv[first], "-T") == 0) {
+        if (!MateSolverSetThreads(solver, atoi(argv[first + 1]))) {
+            fprintf(stderr, "kazane_mate_bench: cannot start %s threads\n", argv[first + 1]);
+            return 2;
+        }
+        first += 2;
+    }
     auto solve = [&](const char* name, const unsigned char* cells, const int* hands, int side) {
         Board board(cells, hands);
         MateLimits limits;
@@ -46,7 +53,9 @@ int main(int argc, char** argv) {
         limits.shortest = shortest;
         SolveMate(solver, board, side, limits, nullptr, nullptr, &outcome);
         ++problems;
-        const char* verdict = outcome.result == TSUMI ? "mate" : outcome.result == FUTSUMI ? "nomate" : "unknown";
+        const char* verdict = outcome.result == TSUMI     ? "mate"
+                              : outcome.result == FUTSUMI ? "nomate"
+                                                          : "unknown";
         if (outcome.result == TSUMI) {
             ++solved;
             nodes += outcome.firstProofNodes;
@@ -89,7 +98,8 @@ int main(int argc, char** argv) {
     }
     printf("total\t%d/%d solved\t%llu nodes\t%ld ms on the solved", solved, problems,
            (unsigned long long)nodes, ms);
-    if (shortest) printf("\twith the shortest mate: %llu nodes\t%ld ms", (unsigned long long)allNodes, allMs);
+    if (shortest)
+        printf("\twith the shortest mate: %llu nodes\t%ld ms", (unsigned long long)allNodes, allMs);
     printf("\n");
     return 0;
 }

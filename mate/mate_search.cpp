@@ -86,6 +86,11 @@ static_assert(sizeof(NearResult) == 16, "four to a cache line");
 // its owner's.
 struct MateSearch {
     MateTable* table;
+    // One of several threads on one root: its number (0 for the first, which alone searches
+    // where there is one thread) and the flag a thread sets once it has decided the root.
+    int thread;
+    uint64_t threadSalt;
+    const std::atomic<bool>* decided;
     Board* board;
     int attacker;
     int defender;
@@ -195,6 +200,8 @@ inline void Abort(MateSearch& s, MateStop reason) {
 
 void CheckLimits(MateSearch& s) {
     if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) Abort(s, MateStop::kStopped);
+    if (s.decided != nullptr && s.decided->load(std::memory_order_relaxed))
+        Abort(s, MateStop::kStopped);
     if (s.nodeLimit != 0 && s.nodes >= s.nodeLimit) Abort(s, MateStop::kNodes);
     const long now = MilliClock();
     if (s.deadline > 0 && now >= s.deadline) Abort(s, MateStop::kTime);
@@ -521,6 +528,12 @@ void SolveChildless(MateSearch& s, uint64_t key, Mochigoma hand, uint32_t work,
     }
 }
 
+// A thread's own order of children: a hash of the child's key salted by the thread.
+inline uint64_t ThreadOrder(const MateSearch& s, uint64_t key) {
+    uint64_t x = (key ^ s.threadSalt) * 0xBF58476D1CE4E5B9ull;
+    return x ^ (x >> 31);
+}
+
 // Step 3: the node's numbers from its children's, and the child to search next with the
 // runner-up's number (the second least proof number at an attacker node, disproof number at
 // a defender node).
@@ -533,6 +546,12 @@ template <bool OR>
 NodeChoice Choose(const MateSearch& s, const Child* c, int n, int depth) {
     NodeChoice k{0, 0, 0, PN_INF};
     uint32_t bestNumber = PN_INF;
+    // The threads after the first break ties among their children each its own way.
+    const auto before = [&](int i, uint32_t number) {
+        return number < bestNumber ||
+               (s.threadSalt != 0 && number == bestNumber && number != PN_INF &&
+                ThreadOrder(s, c[i].key) < ThreadOrder(s, c[k.best].key));
+    };
     if (OR) {
         k.pn = PN_INF, k.dn = 0;
         uint32_t largestDn = 0, open = 0;
@@ -540,7 +559,7 @@ NodeChoice Choose(const MateSearch& s, const Child* c, int n, int depth) {
             if (Waiting<OR>(s, c, i)) continue;
             k.dn = AddNumbers(k.dn, c[i].dn);
             if (c[i].dn != 0) ++open, largestDn = std::max(largestDn, c[i].dn);
-            if (c[i].pn < bestNumber) {
+            if (before(i, c[i].pn)) {
                 k.second = bestNumber, bestNumber = c[i].pn, k.best = i;
             } else if (c[i].pn < k.second) {
                 k.second = c[i].pn;
@@ -557,7 +576,7 @@ NodeChoice Choose(const MateSearch& s, const Child* c, int n, int depth) {
         for (int i = 0; i < n; ++i) {
             if (Waiting<OR>(s, c, i)) continue;
             k.pn = AddNumbers(k.pn, c[i].pn);
-            if (c[i].dn < bestNumber) {
+            if (before(i, c[i].dn)) {
                 k.second = bestNumber, bestNumber = c[i].dn, k.best = i;
             } else if (c[i].dn < k.second) {
                 k.second = c[i].dn;
@@ -772,6 +791,12 @@ void DeleteMateSearch(MateSearch* search) {
 
 void MateSearchKnownLength(MateSearch& s, int plies) {
     s.knownLength = plies;
+}
+
+void MateSearchSetThread(MateSearch& s, int thread, const std::atomic<bool>* decided) {
+    s.thread = thread;
+    s.threadSalt = thread == 0 ? 0 : (uint64_t(thread) * 0x9E3779B97F4A7C15ull) | 1;
+    s.decided = decided;
 }
 
 void MateSearchNewSolve(MateSearch& s) {

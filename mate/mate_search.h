@@ -39,6 +39,11 @@ void RunMateSearch(MateSearch& search, MateTable& table, Board& board, int attac
 
 // The length of the best mate known so far, for the progress reports (0: none).
 void MateSearchKnownLength(MateSearch& search, int plies);
+// Makes the search one of several threads on one root: `thread` (0 for the first, which alone
+// searches where there is one thread; the others break ties between their children otherwise,
+// so that the threads part ways), and `decided`, which the thread that decides the root sets
+// and on which the others stop.
+void MateSearchSetThread(MateSearch& search, int thread, const std::atomic<bool>* decided);
 // Starts a new solve: what earlier solves' searches kept beside the table is forgotten.
 void MateSearchNewSolve(MateSearch& search);
 

@@ -10,6 +10,7 @@
 #include "mate.h"
 #include "mate_search.h"
 #include "mate_table.h"
+#include "mate_threads.h"
 
 namespace {
 
@@ -48,6 +49,49 @@ void SolveProgress(const MateProgress& search, void* context) {
     v.progress(p, v.context);
 }
 
+// Searches of a bound this small are over before threads could share them.
+constexpr int SMALLEST_SHARED_BOUND = 9;
+
+// The search of Search on every thread: the helpers from copies of the position, this thread
+// on the board itself, until one decides the root. The root is the decider's; the nodes are
+// all the threads'.
+void SearchOnThreads(Solve& v, bool attackerToMove, int bound, const MateLimits& limits,
+                     MateSearchRoot* root) {
+    MateSolver& solver = *v.solver;
+    const int helpers = MateHelperCount(solver.helpers);
+    std::atomic<bool> decided{false};
+    MateTask task;
+    task.table = &solver.table;
+    task.board = *v.board;
+    task.attacker = v.attacker;
+    task.attackerToMove = attackerToMove;
+    task.bound = bound;
+    task.limits = limits;
+    // The node limit is shared out among the threads.
+    if (limits.maxNodes != 0) task.limits.maxNodes = (limits.maxNodes + helpers) / (helpers + 1);
+    task.startClock = v.startClock;
+    task.decided = &decided;
+    RunOnHelpers(solver.helpers, task);
+    MateSearchSetThread(*solver.search, 0, &decided);
+    RunMateSearch(*solver.search, solver.table, *v.board, v.attacker, attackerToMove, bound,
+                  task.limits, v.progress != nullptr ? SolveProgress : nullptr, &v, v.startClock,
+                  root);
+    decided.store(true, std::memory_order_relaxed);
+    MateSearchRoot roots[MATE_THREADS_MAX];
+    WaitForHelpers(solver.helpers, roots);
+    MateSearchSetThread(*solver.search, 0, nullptr);
+    for (int i = 0; i < helpers; ++i) {
+        if (root->result == 0 && roots[i].result != 0) {
+            const uint64_t nodes = root->nodes;
+            *root = roots[i];
+            root->nodes = nodes;
+        }
+        root->nodes += roots[i].nodes;
+        root->stuckChildren += roots[i].stuckChildren;
+        root->widenings += roots[i].widenings;
+    }
+}
+
 // A mate within `bound` plies from the position on the board: TSUMI, FUTSUMI or 0. `nodes`
 // caps this search below what the solve's own node limit leaves it (0: no cap of its own).
 int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint64_t nodes = 0) {
@@ -61,8 +105,12 @@ int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint6
         limits.maxNodes -= v.nodes;
     }
     if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
-    RunMateSearch(*v.solver->search, v.solver->table, *v.board, v.attacker, attackerToMove, bound,
-                  limits, v.progress != nullptr ? SolveProgress : nullptr, &v, v.startClock, root);
+    if (v.solver->helpers != nullptr && bound >= SMALLEST_SHARED_BOUND)
+        SearchOnThreads(v, attackerToMove, bound, limits, root);
+    else
+        RunMateSearch(*v.solver->search, v.solver->table, *v.board, v.attacker, attackerToMove,
+                      bound, limits, v.progress != nullptr ? SolveProgress : nullptr, &v,
+                      v.startClock, root);
     v.nodes += root->nodes;
     v.stuckChildren += root->stuckChildren;
     v.widenings += root->widenings;
@@ -314,15 +362,37 @@ bool MateSolverResize(MateSolver& solver, size_t mebibytes) {
 }
 
 void MateSolverRelease(MateSolver& solver) {
+    MateSolverSetThreads(solver, 1);
     solver.table.Release();
     DeleteMateSearch(solver.search);
     solver.search = nullptr;
+}
+
+bool MateSolverSetThreads(MateSolver& solver, int threads) {
+    StopMateThreads(solver.helpers);
+    solver.helpers = nullptr;
+    solver.table.Share(1);
+    if (threads <= 1) return true;
+    if (!MateSolverReady(solver) || threads > MATE_THREADS_MAX) return false;
+    solver.helpers = StartMateThreads(threads - 1);
+    if (solver.helpers == nullptr || !solver.table.Share(threads)) {
+        StopMateThreads(solver.helpers);
+        solver.helpers = nullptr;
+        solver.table.Share(1);
+        return false;
+    }
+    return true;
+}
+
+int MateSolverThreads(const MateSolver& solver) {
+    return 1 + MateHelperCount(solver.helpers);
 }
 
 void MateSolverNewSolve(MateSolver& solver) {
     if (!MateSolverReady(solver)) return;
     solver.table.NewSolve();
     MateSearchNewSolve(*solver.search);
+    MateThreadsNewSolve(solver.helpers);
     MateSearchKnownLength(*solver.search, 0);
 }
 
@@ -331,7 +401,7 @@ int MateWithin(MateSolver& solver, Board& board, int attacker, bool attackerToMo
     *length = 0;
     if (!MateSolverReady(solver)) return 0;
     Solve v{&solver, &board, attacker, attacker ^ GOTE, &limits, nullptr, nullptr, MilliClock(),
-            0, 0, 0, nullptr, {}};
+            0,       0,      0,        nullptr,         {}};
     MateSearchRoot root;
     const int result = Search(v, attackerToMove, bound, &root);
     if (result == TSUMI) *length = root.length;
@@ -342,7 +412,7 @@ bool MateLineOfLength(MateSolver& solver, Board& board, int attacker, int plies,
                       const MateLimits& limits, Te* line) {
     if (!MateSolverReady(solver) || plies < 1 || plies > MATE_LINE_MAX) return false;
     Solve v{&solver, &board, attacker, attacker ^ GOTE, &limits, nullptr, nullptr, MilliClock(),
-            0, 0, 0, nullptr, {}};
+            0,       0,      0,        nullptr,         {}};
     return ShortestLine(v, plies, line);
 }
 

@@ -65,11 +65,14 @@ struct MateOutcome {
 };
 
 struct MateSearch;
+struct MateThreads;
 
-// One solver: a table and the search over it. One solve at a time.
+// One solver: a table and the search over it, and, to solve on several processors, helper
+// threads with searches of their own over the same table. One solve at a time.
 struct MateSolver {
     MateTable table;
     MateSearch* search = nullptr;
+    MateThreads* helpers = nullptr;
 };
 
 // Gives the solver a table of `mebibytes` MiB (at least 1) and its search's working memory.
@@ -77,6 +80,11 @@ struct MateSolver {
 // available is not asked for).
 bool MateSolverResize(MateSolver& solver, size_t mebibytes);
 void MateSolverRelease(MateSolver& solver);
+// Solves on `threads` threads from now on (1: on the calling thread alone, the default), the
+// table shared among them. False, leaving the solver on one thread, when the threads or their
+// memory cannot be had.
+bool MateSolverSetThreads(MateSolver& solver, int threads);
+int MateSolverThreads(const MateSolver& solver);
 inline bool MateSolverReady(const MateSolver& solver) {
     return solver.table.Ready() && solver.search != nullptr;
 }

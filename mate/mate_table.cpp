@@ -16,6 +16,9 @@ namespace {
 // solve's entries stay in a few pages, near in the caches, and a batch of small problems does
 // not touch (and have the system zero) every page of a large table.
 constexpr uint64_t FIRST_BUCKETS = 4096;
+// Buckets of a stripe of a shared table: 256 KiB, so that threads seldom wait on each other's
+// locks and a stripe's sweep stays short.
+constexpr uint64_t STRIPE_BUCKETS = 1024;
 
 // Buckets are chosen by the key's high half scaled to the buckets in use, so that with more
 // buckets in use an entry's bucket is the same or a later one.
@@ -37,13 +40,103 @@ inline uint64_t KeepScore(const MateEntry& e) {
 
 }  // namespace
 
+// Locks the stripe of a bucket for one lookup or store, where the table is shared.
+class MateTable::Hold {
+  public:
+    Hold(const MateTable& table, const MateEntry* bucket)
+        : stripe(table.Shared() ? table.StripeOf(bucket) : nullptr) {
+        if (stripe == nullptr) return;
+        while (stripe->lock.exchange(1, std::memory_order_acquire) != 0)
+            while (stripe->lock.load(std::memory_order_relaxed) != 0) __builtin_ia32_pause();
+    }
+    ~Hold() {
+        if (stripe != nullptr) stripe->lock.store(0, std::memory_order_release);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+  private:
+    Stripe* stripe;
+};
+
 MateEntry* MateTable::BucketOf(uint64_t key) const {
     return entries + BucketIndex(key, activeBuckets) * MATE_BUCKET;
 }
 
+MateTable::Stripe* MateTable::StripeOf(const MateEntry* bucket) const {
+    return stripes + uint64_t(bucket - entries) / (MATE_BUCKET * STRIPE_BUCKETS);
+}
+
+void MateTable::CountUsed(const MateEntry* bucket, int change) {
+    if (Shared())
+        StripeOf(bucket)->used += uint32_t(change);
+    else
+        used += uint64_t(int64_t(change));
+}
+
 void MateTable::Free(MateEntry& e) {
     e.key = 0;
-    --used;
+    CountUsed(&e, -1);
+}
+
+bool MateTable::Share(int threads) {
+    if (stripes != nullptr) {
+        delete[] stripes;
+        stripes = nullptr;
+        stripeCount = 0;
+    }
+    if (threads <= 1 || entries == nullptr) return threads <= 1;
+    stripeCount = size_t((bucketCount + STRIPE_BUCKETS - 1) / STRIPE_BUCKETS);
+    stripes = new (std::nothrow) Stripe[stripeCount]();
+    if (stripes == nullptr) stripeCount = 0;
+    activeBuckets = bucketCount;
+    return stripes != nullptr;
+}
+
+uint64_t MateTable::UsedEntries() const {
+    if (!Shared()) return used;
+    uint64_t n = 0;
+    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].used;
+    return n;
+}
+
+uint64_t MateTable::Collections() const {
+    if (!Shared()) return collections;
+    uint64_t n = 0;
+    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].collections;
+    return n;
+}
+
+uint64_t MateTable::RepetitionStores() const {
+    if (!Shared()) return repetitionStores;
+    uint64_t n = 0;
+    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].repetitionStores;
+    return n;
+}
+
+uint64_t MateTable::RepetitionMisses() const {
+    if (!Shared()) return repetitionMisses;
+    uint64_t n = 0;
+    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].repetitionMisses;
+    return n;
+}
+
+// A shared table's sweep of one stripe, its lock held: as Collect, within the stripe.
+void MateTable::CollectStripe(Stripe& stripe) {
+    ++stripe.collections;
+    const uint64_t first = uint64_t(&stripe - stripes) * STRIPE_BUCKETS * MATE_BUCKET;
+    const uint64_t end = std::min<uint64_t>(entryCount, first + STRIPE_BUCKETS * MATE_BUCKET);
+    constexpr int SAMPLES = 1024;
+    uint64_t scores[SAMPLES];
+    int n = 0;
+    for (uint64_t i = first; i < end && n < SAMPLES; i += 7)
+        if (Live(entries[i])) scores[n++] = KeepScore(entries[i]);
+    if (n == 0) return;
+    const int cut = n * 35 / 100;
+    std::nth_element(scores, scores + cut, scores + n);
+    const uint64_t threshold = scores[cut];
+    for (uint64_t i = first; i < end; ++i)
+        if (Live(entries[i]) && KeepScore(entries[i]) <= threshold) Free(entries[i]);
 }
 
 // Frees the cheapest entries until the table is about two thirds full. The cut is taken from a
@@ -110,6 +203,18 @@ void MateTable::MakeRoom() {
     }
 }
 
+// The bucket of a store's key, with room made first where the table is one search's (its
+// buckets spread, or it is swept); a shared table makes room in the stripe, under its lock.
+MateEntry* MateTable::RoomFor(uint64_t key) {
+    if (!Shared()) MakeRoom();
+    return BucketOf(key);
+}
+
+void MateTable::RoomInStripe(const MateEntry* bucket) {
+    Stripe& stripe = *StripeOf(bucket);
+    if (stripe.used * 10 >= STRIPE_BUCKETS * MATE_BUCKET * 9) CollectStripe(stripe);
+}
+
 // A slot of the bucket for a new entry: an empty one, else the cheapest.
 MateEntry* MateTable::FreeSlot(MateEntry* bucket) {
     MateEntry* victim = bucket;
@@ -117,7 +222,7 @@ MateEntry* MateTable::FreeSlot(MateEntry* bucket) {
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
         if (!Live(e)) {
-            ++used;
+            CountUsed(&e, +1);
             return &e;
         }
         const uint64_t score = KeepScore(e);
@@ -158,6 +263,7 @@ bool MateTable::Allocate(size_t mebibytes) {
 }
 
 void MateTable::Release() {
+    Share(1);
     if (entries != nullptr) munmap(entries, bytes);
     entries = nullptr;
     bytes = 0;
@@ -181,9 +287,13 @@ void MateTable::Wipe() {
 
 void MateTable::NewSolve() {
     used = 0;
-    activeBuckets = std::min(bucketCount, FIRST_BUCKETS);
+    activeBuckets = Shared() ? bucketCount : std::min(bucketCount, FIRST_BUCKETS);
     collections = 0;
     repetitionStores = repetitionMisses = 0;
+    for (size_t i = 0; i < stripeCount; ++i) {
+        Stripe& stripe = stripes[i];
+        stripe.used = stripe.collections = stripe.repetitionStores = stripe.repetitionMisses = 0;
+    }
     if (++generation == 0) {
         // The generations ran out with no Tidy between solves: wiped here.
         Wipe();
@@ -200,6 +310,7 @@ void MateTable::Tidy() {
 void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* pathSignatures,
                       int ply, MateProbe* probe) {
     const MateEntry* bucket = BucketOf(key);
+    const Hold hold(*this, bucket);
     bool repetition = false;
     int repetitionPly = 0;
     uint32_t lowerPn = 0, lowerDn = 0;
@@ -221,7 +332,10 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
                     repetition = true;
                     repetitionPly = ply - plies;
                 } else if (e.hand == hand) {
-                    ++repetitionMisses;
+                    if (Shared())
+                        ++StripeOf(bucket)->repetitionMisses;
+                    else
+                        ++repetitionMisses;
                 }
                 continue;
             }
@@ -258,8 +372,9 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
 
 void MateTable::StoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn, uint32_t work,
                           int bound) {
-    MakeRoom();
-    MateEntry* bucket = BucketOf(key);
+    MateEntry* bucket = RoomFor(key);
+    const Hold hold(*this, bucket);
+    if (Shared()) RoomInStripe(bucket);
     // One open entry per hand, of the latest bound: a search for shorter and shorter mates
     // would otherwise fill the bucket with one position.
     for (int i = 0; i < MATE_BUCKET; ++i) {
@@ -276,8 +391,9 @@ void MateTable::StoreOpen(uint64_t key, Mochigoma hand, uint32_t pn, uint32_t dn
 
 void MateTable::StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uint32_t move,
                            int length) {
-    MakeRoom();
-    MateEntry* bucket = BucketOf(key);
+    MateEntry* bucket = RoomFor(key);
+    const Hold hold(*this, bucket);
+    if (Shared()) RoomInStripe(bucket);
     MateEntry* reuse = nullptr;
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];
@@ -297,8 +413,9 @@ void MateTable::StoreProof(uint64_t key, Mochigoma proofHand, uint32_t work, uin
 
 void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t work,
                               bool pathOrPawnDrop, int bound) {
-    MakeRoom();
-    MateEntry* bucket = BucketOf(key);
+    MateEntry* bucket = RoomFor(key);
+    const Hold hold(*this, bucket);
+    if (Shared()) RoomInStripe(bucket);
     MateEntry* reuse = nullptr;
     const bool bounded = bound < MATE_UNBOUNDED;
     for (int i = 0; i < MATE_BUCKET; ++i) {
@@ -323,9 +440,13 @@ void MateTable::StoreDisproof(uint64_t key, Mochigoma disproofHand, uint32_t wor
 
 void MateTable::StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int plies,
                                 uint32_t signature) {
-    MakeRoom();
-    ++repetitionStores;
-    MateEntry* bucket = BucketOf(key);
+    MateEntry* bucket = RoomFor(key);
+    const Hold hold(*this, bucket);
+    if (Shared()) RoomInStripe(bucket);
+    if (Shared())
+        ++StripeOf(bucket)->repetitionStores;
+    else
+        ++repetitionStores;
     MateEntry* reuse = nullptr;
     for (int i = 0; i < MATE_BUCKET; ++i) {
         MateEntry& e = bucket[i];

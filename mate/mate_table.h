@@ -5,6 +5,7 @@
 #ifndef KAZANE_MATE_MATE_TABLE_H
 #define KAZANE_MATE_MATE_TABLE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -87,6 +88,13 @@ struct MateTable {
     bool Ready() const { return entries != nullptr; }
     size_t Mebibytes() const { return bytes >> 20; }
 
+    // Shares the table among `threads` searches at once (1: one search, the default). Shared,
+    // the table uses every bucket from the first solve on, a lookup or a store holds its
+    // stripe of buckets for the time it takes, and a stripe nine tenths full frees its own
+    // cheapest entries. False, leaving it unshared, when the stripes' memory cannot be had.
+    bool Share(int threads);
+    bool Shared() const { return stripes != nullptr; }
+
     // Starts a new solve: every entry of earlier solves reads as empty from now on. Each solve
     // has a generation of its own; when the 255 generations run out the table is wiped, here if
     // Tidy did not do it before.
@@ -98,14 +106,14 @@ struct MateTable {
     int GenerationsLeft() const { return 0xFF - generation; }
 
     // Used entries of this solve, per mille of the table, and as a count.
-    int Hashfull() const { return entryCount == 0 ? 0 : int(used * 1000 / entryCount); }
-    uint64_t UsedEntries() const { return used; }
-    // Frees done while the table was full, since the last NewSolve.
-    uint64_t Collections() const { return collections; }
+    int Hashfull() const { return entryCount == 0 ? 0 : int(UsedEntries() * 1000 / entryCount); }
+    uint64_t UsedEntries() const;
+    // Frees done while the table (shared: a stripe of it) was full, since the last NewSolve.
+    uint64_t Collections() const;
     // Since the last NewSolve: repetition disproofs stored, and lookups that met one of their
     // own hand but under other positions, so that it did not count.
-    uint64_t RepetitionStores() const { return repetitionStores; }
-    uint64_t RepetitionMisses() const { return repetitionMisses; }
+    uint64_t RepetitionStores() const;
+    uint64_t RepetitionMisses() const;
 
     // Looks up (key, hand) for mates within `bound` plies. A proof of a hand that `hand`
     // covers, within the bound, or a disproof of a hand that covers `hand`, of the bound or
@@ -135,7 +143,22 @@ struct MateTable {
                          uint32_t signature);
 
   private:
+    // A stripe of buckets of a shared table: its lock and its counts, a cache line of its own.
+    struct alignas(64) Stripe {
+        std::atomic<uint32_t> lock;
+        uint32_t used;
+        uint32_t collections;
+        uint32_t repetitionStores;
+        uint32_t repetitionMisses;
+    };
+    class Hold;  // a stripe locked for one lookup or store, while the table is shared
+
     MateEntry* BucketOf(uint64_t key) const;
+    Stripe* StripeOf(const MateEntry* bucket) const;
+    void CountUsed(const MateEntry* bucket, int change);
+    void CollectStripe(Stripe& stripe);
+    MateEntry* RoomFor(uint64_t key);
+    void RoomInStripe(const MateEntry* bucket);
     bool Live(const MateEntry& e) const { return e.key != 0 && e.generation == generation; }
     void Free(MateEntry& e);
     void Collect();
@@ -156,6 +179,8 @@ struct MateTable {
     uint64_t collections = 0;
     uint64_t repetitionStores = 0;
     uint64_t repetitionMisses = 0;
+    Stripe* stripes = nullptr;  // while shared
+    size_t stripeCount = 0;
 };
 
 #endif  // KAZANE_MATE_MATE_TABLE_H
