@@ -4,6 +4,8 @@
 // fails under plain rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -14,16 +16,17 @@
 
 namespace {
 
-MateSolver solver;
+MateSolver solver, threadedSolver;
 MateOutcome outcome;
 
-int FirstProof(TestPosition& p, uint64_t nodes) {
+int FirstProof(MateSolver& s, TestPosition& p, uint64_t nodes) {
     MateLimits limits;
     limits.maxNodes = nodes;
     limits.shortest = false;
-    SolveMate(solver, p.board, p.side, limits, nullptr, nullptr, &outcome);
+    SolveMate(s, p.board, p.side, limits, nullptr, nullptr, &outcome);
     return outcome.result;
 }
+int FirstProof(TestPosition& p, uint64_t nodes) { return FirstProof(solver, p, nodes); }
 
 class MateDisproof : public testing::Test {
   protected:
@@ -48,6 +51,30 @@ TEST_F(MateDisproof, DerivedPositionsAreProvedToHoldNoMate) {
         if (result == FUTSUMI) ++proved;
     }
     EXPECT_GE(positions, 300);
+    EXPECT_GE(proved * 100, positions * 75) << proved << " of " << positions;
+}
+
+// On several threads over one table (KAZANE_TEST_THREADS, 4 by default), with the budget
+// shared out among them: never a mate claimed, whichever thread decides.
+TEST_F(MateDisproof, DerivedPositionsOnThreadsAreNeverCalledMate) {
+    const char* threads = getenv("KAZANE_TEST_THREADS");
+    ASSERT_TRUE(MateSolverReady(threadedSolver) || MateSolverResize(threadedSolver, 64));
+    ASSERT_TRUE(MateSolverSetThreads(threadedSolver, threads != nullptr ? atoi(threads) : 4));
+    std::ifstream in(std::string(KAZANE_TEST_DATA) + "/nonmate/derived.sfen");
+    ASSERT_TRUE(in) << "tests/data/nonmate/derived.sfen";
+    std::string line, source;
+    int positions = 0, proved = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("# ", 0) == 0) source = line.substr(2);
+        if (line.rfind("sfen ", 0) != 0) continue;
+        TestPosition p = PositionFromSfen(line.substr(5));
+        ASSERT_TRUE(p.ok) << line;
+        const int result = FirstProof(threadedSolver, p, 80000);
+        EXPECT_NE(result, TSUMI) << source;
+        ++positions;
+        if (result == FUTSUMI) ++proved;
+    }
+    printf("[ threads  ] %d of %d derived positions proved to hold no mate\n", proved, positions);
     EXPECT_GE(proved * 100, positions * 75) << proved << " of " << positions;
 }
 

@@ -5,6 +5,7 @@
 // The data: tests/data/nonmate (written by NonmateData.DISABLED_Regenerate).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,15 +49,24 @@ int SolveId(Position& p, Te* answer) {
 
 // The hard-problem solver with its shortest-mate search: no repetition, bound or table rule
 // may turn a non-mate into a mate or the reverse, and a mate's length must be the exact one.
-MateSolver hardSolver;
+// The same on several threads over one table (KAZANE_TEST_THREADS of them, 4 by default):
+// the answer may differ from run to run, a wrong one never.
 MateOutcome hardOutcome;
-int SolveHard(Position& p, Te* answer) {
-    if (!MateSolverReady(hardSolver) && !MateSolverResize(hardSolver, 32)) return 0;
+int SolveHardOn(MateSolver& solver, int threads, Position& p, Te* answer) {
+    if (!MateSolverReady(solver) &&
+        (!MateSolverResize(solver, 32) || !MateSolverSetThreads(solver, threads)))
+        return 0;
     MateLimits limits;
     limits.maxNodes = 200000;
-    SolveMate(hardSolver, p.board, p.side, limits, nullptr, nullptr, &hardOutcome);
+    SolveMate(solver, p.board, p.side, limits, nullptr, nullptr, &hardOutcome);
     if (hardOutcome.result == TSUMI) *answer = hardOutcome.line[0];
     return hardOutcome.result;
+}
+MateSolver hardSolver, threadedSolver;
+int SolveHard(Position& p, Te* answer) { return SolveHardOn(hardSolver, 1, p, answer); }
+int SolveHardOnThreads(Position& p, Te* answer) {
+    const char* threads = getenv("KAZANE_TEST_THREADS");
+    return SolveHardOn(threadedSolver, threads != nullptr ? atoi(threads) : 4, p, answer);
 }
 
 // Every solver under test; another one is one more function and one more row. The shares it
@@ -73,6 +83,7 @@ const Solver kSolvers[] = {
     {"df-pn", SolveDfpn, 80, 90},
     {"ID", SolveId, 27, 90},
     {"-D6", SolveHard, 90, 90},
+    {"-D6 on threads", SolveHardOnThreads, 90, 90},
 };
 
 // At least `percent` of `total`, rounded up.
@@ -157,7 +168,8 @@ TEST(Soundness, MateIsNeverCalledNoMate) {
                 ++proved;
                 EXPECT_TRUE(IsCheck(p, answer)) << solver.name << " names no check: " << row.sfen;
                 // The reference's length is exact: a length called shortest must be it.
-                if (solver.solve == SolveHard && hardOutcome.provenShortest) {
+                const bool hard = solver.solve == SolveHard || solver.solve == SolveHardOnThreads;
+                if (hard && hardOutcome.provenShortest) {
                     EXPECT_EQ(hardOutcome.length, row.plies) << "-D6 shortest: " << row.sfen;
                 }
             }
