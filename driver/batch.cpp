@@ -6,17 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/output.h"
+#include "base/system.h"
 #include "board/shogi.h"
 #include "budget.h"
 #include "hard_solve.h"
+#include "jobs.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "mate/mate.h"
 #include "options.h"
-#include "output.h"
-#include "jobs.h"
-#include "platform.h"
 #include "problem_file.h"
 #include "quiet_report.h"
 

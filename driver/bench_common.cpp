@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "output.h"
+#include "base/output.h"
+#include "base/processors.h"
 #include "problem_file.h"
 
 bool LoadBenchPosition(const char* file, BenchPosition* position) {

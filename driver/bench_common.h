@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
 #include "board/shogi.h"
-#include "platform.h"
 
 constexpr int GENERATION_CALLS = 1000000;
 constexpr int EVALUATION_CALLS = 200000;

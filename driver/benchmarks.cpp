@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/output.h"
 #include "bench_common.h"
 #include "eval/eval.h"
-#include "output.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/output.h"
+#include "base/system.h"
 #include "kif_record.h"
 #include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_table.h"
 #include "options.h"
-#include "output.h"
-#include "platform.h"
 #include "proof_verify.h"
 #include "record_file.h"
 

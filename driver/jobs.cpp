@@ -13,14 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
+#include "base/output.h"
+#include "base/processors.h"
+#include "base/system.h"
 #include "hard_solve.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
-#include "output.h"
-#include "platform.h"
-#include "platform_jobs.h"
 #include "progress.h"
 
 int jobCount = 1;

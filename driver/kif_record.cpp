@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "driver/record_file.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "hard_solve.h"
 #include "jobs.h"
-#include "output.h"
-#include "platform.h"
 
 int solverSelector = 4;
 int orientationCount = 1;

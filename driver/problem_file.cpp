@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/shogi.h"
-#include "output.h"
-#include "platform.h"
 #include "problem/reader.h"
 
 bool LoadProblemFile(const char* name, unsigned char cells[81], int hands[24], int* side) {

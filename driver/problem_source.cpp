@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output.h"
-#include "platform.h"
+#include "base/output.h"
+#include "base/system.h"
 #include "problem/reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform.h"
+#include "base/clock.h"
 #include "problem/sfen.h"
 #include "problem_source.h"
 

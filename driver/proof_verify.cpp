@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/clock.h"
 #include "board/usi_move.h"
 #include "mate/mate.h"
 #include "mate/mate_search.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
-#include "platform.h"
 
 namespace {
 

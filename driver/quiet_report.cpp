@@ -1,7 +1,7 @@
 #include "quiet_report.h"
 
+#include "base/output.h"
 #include "mate/mate.h"
-#include "output.h"
 
 void PrintQuietLine(const char* name, int result, Te answer, int orientation, double seconds,
                     unsigned long long nodes, RunTotals* totals) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/processors.h"
 #include "batch.h"
 #include "benchmarks.h"
 #include "board/shogi.h"
@@ -10,8 +12,6 @@
 #include "hard_solve.h"
 #include "jobs.h"
 #include "options.h"
-#include "output.h"
-#include "platform.h"
 
 namespace {
 

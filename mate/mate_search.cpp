@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "driver/platform.h"
+#include "base/clock.h"
 #include "mate.h"
 #include "mate_table.h"
 

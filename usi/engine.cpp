@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/clock.h"
 #include "board/usi_move.h"
-#include "driver/platform.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"

@@ -1,6 +1,6 @@
 // The two output channels of kazane: the console, and a given stream (console or result log).
-#ifndef KAZANE_DRIVER_OUTPUT_H
-#define KAZANE_DRIVER_OUTPUT_H
+#ifndef KAZANE_BASE_OUTPUT_H
+#define KAZANE_BASE_OUTPUT_H
 
 #include <cstddef>
 #include <cstdio>
@@ -42,4 +42,4 @@ void PrintUnmuted(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // full disk leaves whole lines that verdo reads rather than a torn last one.
 void KeepWholeLines(FILE* log);
 
-#endif  // KAZANE_DRIVER_OUTPUT_H
+#endif  // KAZANE_BASE_OUTPUT_H

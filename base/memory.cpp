@@ -1,27 +1,11 @@
-#include "platform_jobs.h"
+#include "memory.h"
 
-#include <sched.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
-
 namespace {
-
-cpu_set_t ReadAffinity() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) CPU_SET(0, &set);
-    return set;
-}
-
-// Taken during static initialisation, before the batch run pins the process to one processor.
-const cpu_set_t startAffinity = ReadAffinity();
 
 // The first number in the file, or -1 ("max" and unreadable files give -1).
 long long ReadNumberFile(const char* path) {
@@ -58,31 +42,13 @@ long long CgroupRoomBytes() {
 
 }  // namespace
 
-int StartProcessorCount() {
-    return CPU_COUNT(&startAffinity);
-}
-
-int StartProcessor(int n) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &startAffinity) && n-- == 0) return cpu;
-    return 0;
-}
-
-bool EndWithParent(int parent) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // A parent that died between the fork and the request left the worker to another process.
-    return getppid() == parent;
-}
-
-bool PinToProcessor(int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return sched_setaffinity(0, sizeof(set), &set) == 0;
-}
-
-bool PinToStartProcessors() {
-    return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0;
+void AdviseHugePages(void* start, unsigned long bytes) {
+#ifdef MADV_HUGEPAGE
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 void PopulatePages(void* start, unsigned long bytes) {
@@ -92,6 +58,17 @@ void PopulatePages(void* start, unsigned long bytes) {
     (void)start;
     (void)bytes;
 #endif
+}
+
+long long MemAvailableBytes() {
+    FILE* file = fopen("/proc/meminfo", "r");
+    if (file == nullptr) return -1;
+    char line[256];
+    long long kib = -1;
+    while (fgets(line, sizeof(line), file) != nullptr)
+        if (sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+    fclose(file);
+    return kib < 0 ? -1 : kib * 1024;
 }
 
 long long AvailableMemoryBytes() {
