@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "board/piece_limits.h"
+
 // ---------------------------------------------------------------------------
 // Sides and piece codes
 // ---------------------------------------------------------------------------
@@ -142,7 +144,6 @@ inline int HandCount(Mochigoma hand, int kind) {
     return kind == FU ? int(hand & 0xFF) : int((hand >> HandShift[kind]) & 0x0F);
 }
 inline Mochigoma HandAdd(Mochigoma hand, int kind) { return hand + HandUnit[kind]; }
-inline Mochigoma HandRemove(Mochigoma hand, int kind) { return hand - HandUnit[kind]; }
 
 // ---------------------------------------------------------------------------
 // Names
