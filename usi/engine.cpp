@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "board/usi_move.h"
+#include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -217,8 +218,9 @@ void SendLine(const Te* line, int length) {
 // Search thread: the solver's report, about once a second. The line read so far goes with it
 // when it is the known mate's and holds: a GUI shows it as the engine's best line.
 void OnProgress(const MateProgress& progress, void*) {
-    const bool pv = progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
-                    CheckMatingLine(job.start, job.side, progress.line, progress.lineLength) == 0;
+    const bool pv =
+        progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
+        CheckMateLine(job.start, job.side, progress.line, progress.lineLength, nullptr, 0);
     SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength,
              progress.line, pv ? progress.lineLength : 0);
     if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
@@ -235,7 +237,7 @@ void SearchMain() {
     const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
     // A GUI shows the line as it comes: one that does not hold is never sent.
     if (mate) {
-        const int fails = CheckMatingLine(job.start, job.side, outcome.line, length);
+        const int fails = MateLineFault(job.start, job.side, outcome.line, length, nullptr, 0);
         if (fails != 0) {
             Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
                  length);
