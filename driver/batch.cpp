@@ -47,10 +47,6 @@ void AddTotals(RunTotals* run, const RunTotals& more) {
     run->nodes += more.nodes;
 }
 
-void ReportSkippedName(const char* name, const char* reason) {
-    fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
-}
-
 namespace {
 
 // verdo reads a log line of at most 510 bytes before its line end. After the name come a tab,

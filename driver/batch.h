@@ -26,8 +26,6 @@ bool SolveBatch(int argc, char** argv, const BatchList& list);
 
 // Why a problem name cannot start a result-log line that verdo reads back as written, or null.
 const char* ResultLogNameFault(const char* name);
-// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
-void ReportSkippedName(const char* name, const char* reason);
 
 // Solving times summed over a run, and the last one; and for the totals line of -q, the
 // orientations solved, how they ended and their nodes.

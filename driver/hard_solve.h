@@ -8,8 +8,6 @@
 #include "board/shogi.h"
 #include "mate/mate_solver.h"
 
-constexpr int HARD_SOLVER_SELECTOR = 6;
-
 // What one -D6 solve leaves for the lines after the answer, the result log and the record.
 struct HardReport {
     int result;                  // TSUMI only for a line that passed every check

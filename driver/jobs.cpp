@@ -17,14 +17,11 @@
 #include "base/output.h"
 #include "base/processors.h"
 #include "base/system.h"
-#include "hard_solve.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
 #include "progress.h"
-
-int jobCount = 1;
 
 namespace {
 

@@ -15,8 +15,6 @@
 
 #include "batch.h"
 
-extern int jobCount;  // -j: problems solved at once, 1 = in this process
-
 struct ProblemRun {
     bool fromList;     // the names come from a list file
     RunTotals totals;  // over the problems written so far

@@ -9,8 +9,6 @@
 
 #include "base/output.h"
 #include "base/system.h"
-#include "hard_solve.h"
-#include "jobs.h"
 
 int solverSelector = 4;
 int orientationCount = 1;
@@ -22,6 +20,7 @@ const char* recordDirectory = nullptr;
 bool overwriteRecords = false;
 bool verifyProof = false;
 bool quietConsole = false;
+int jobCount = 1;
 
 namespace {
 

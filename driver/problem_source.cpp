@@ -1,7 +1,5 @@
 #include "problem_source.h"
 
-#include "batch.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +170,10 @@ ProblemOutcome ReportProblem(const Problem& problem) {
             return ProblemOutcome::kSkip;
     }
     return ProblemOutcome::kSkip;
+}
+
+void ReportSkippedName(const char* name, const char* reason) {
+    fprintf(stderr, "%.40s...: problem name %s, skipped\n", name, reason);
 }
 
 bool IsInputLost(const Problem& problem) {

@@ -74,6 +74,9 @@ enum class ProblemOutcome { kSolve, kSkip, kStop };
 // the system error or the SFEN line's reason on standard error (kSkip).
 ProblemOutcome ReportProblem(const Problem& problem);
 
+// A name that cannot be a problem name is shown by its first bytes, with why, and skipped.
+void ReportSkippedName(const char* name, const char* reason);
+
 // The problem's file or list could not be read, or its name not taken: reported and skipped,
 // and the run ends with a failure status so that a script can tell.
 bool IsInputLost(const Problem& problem);
