@@ -13,6 +13,7 @@
 #include "budget.h"
 #include "hard_solve.h"
 #include "jobs.h"
+#include "progress.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int NAME_SIZE = 512;  // a problem name is at most 511 bytes
+constexpr int NAME_SIZE = PROBLEM_NAME_SIZE;
 constexpr int MAX_DEPTH = 768;
 
 // The middle-game search's per-ply counters: this system has no such search, so they stay 0
@@ -37,15 +38,6 @@ const char TOO_LONG[] = "longer than 511 bytes";
 static_assert(NAME_SIZE == 512, "TOO_LONG names the bound");
 
 }  // namespace
-
-void AddTotals(RunTotals* run, const RunTotals& more) {
-    run->total += more.total;
-    run->last = more.last;
-    run->solved += more.solved;
-    run->mates += more.mates;
-    run->noMates += more.noMates;
-    run->nodes += more.nodes;
-}
 
 namespace {
 
@@ -303,6 +295,92 @@ bool OpenBatchList(int argc, char** argv, BatchList* list) {
     if (list->stream == nullptr) list->error = errno;
     return list->stream != nullptr;
 }
+
+namespace {
+
+// What the run gathers over its problems, and where they come from.
+struct ProblemRun {
+    bool fromList;     // the names come from a list file
+    RunTotals totals;  // over the problems written so far
+    bool failed;       // an input was lost (IsInputLost) or a -p record not written: the run
+                       // ends with status 1
+    bool workers;      // the problems are solved by the worker processes of -j
+};
+
+// The worker pool's calls, with the run as their context.
+ProblemResult SolveInWorker(const Problem& problem, void* context) {
+    const ProblemRun& run = *static_cast<const ProblemRun*>(context);
+    const ProblemOutcome outcome = ReportProblem(problem);
+    RunTotals totals;
+    const bool done =
+        outcome != ProblemOutcome::kSolve || SolveProblem(problem, run.fromList, &totals);
+    return {outcome == ProblemOutcome::kStop, outcome == ProblemOutcome::kSolve, !done, totals};
+}
+
+void TakeWorkerResult(const ProblemResult& result, void* context) {
+    ProblemRun& run = *static_cast<ProblemRun*>(context);
+    if (result.solved) AddTotals(&run.totals, result.totals);
+    if (result.failed) run.failed = true;
+    ProgressStep();
+}
+
+void ClearProgressLine(void*) { EndProgress(); }
+
+// Begins the run: the progress line, and the workers when -j asks for them.
+void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
+    run->fromList = list != nullptr;
+    run->totals = RunTotals();
+    run->failed = false;
+    StartProgress(argc, argv, list);
+    run->workers = WorkersWanted();
+    if (run->workers) StartWorkers({SolveInWorker, TakeWorkerResult, ClearProgressLine, run});
+}
+
+// One problem read: solved here, or handed to a worker.
+void RunOne(Problem& problem, ProblemRun* run) {
+    // A name its log line could not carry is refused before anything is solved, in its turn.
+    const char* fault = resultLog != nullptr ? ResultLogNameFault(problem.name) : nullptr;
+    if (fault != nullptr) {
+        problem.status = ProblemStatus::kBadName;
+        snprintf(problem.reason, sizeof(problem.reason), "%s", fault);
+    }
+    if (IsInputLost(problem)) run->failed = true;
+    if (run->workers) {
+        SubmitProblem(problem);
+        return;
+    }
+    // A report on standard error starts on a line of its own, not after the progress line.
+    if (problem.status != ProblemStatus::kRead) EndProgress();
+    const ProblemOutcome outcome = ReportProblem(problem);
+    if (outcome == ProblemOutcome::kStop) exit(1);
+    if (outcome == ProblemOutcome::kSolve && !SolveProblem(problem, run->fromList, &run->totals))
+        run->failed = true;
+    ProgressStep();
+}
+
+// Reads and solves every problem behind name (a mal file, or a ".sfen" list of positions).
+void RunProblemsOf(const char* name, ProblemRun* run) {
+    Problem problem;
+    if (!IsSfenListName(name)) {
+        ReadMalProblem(name, &problem);
+        RunOne(problem, run);
+        return;
+    }
+    SfenList list;
+    if (!OpenSfenList(name, &list, &problem)) {
+        RunOne(problem, run);
+        return;
+    }
+    while (NextSfenProblem(&list, &problem)) RunOne(problem, run);
+}
+
+// Writes the results still due and ends the workers.
+void FinishProblemRun(ProblemRun* run) {
+    if (run->workers) FinishWorkers();
+    EndProgress();
+}
+
+}  // namespace
 
 bool SolveBatch(int argc, char** argv, const BatchList& batchList) {
     Print("argc=%d\n", argc);

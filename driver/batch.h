@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "problem_source.h"
+#include "run_totals.h"
 
 // Whether the -D selector names a solver (0 or 4 df-pn, 2 iterative deepening, 6 -D6); with any
 // other the first problem read ends the run with the usage text.
@@ -26,19 +27,6 @@ bool SolveBatch(int argc, char** argv, const BatchList& list);
 
 // Why a problem name cannot start a result-log line that verdo reads back as written, or null.
 const char* ResultLogNameFault(const char* name);
-
-// Solving times summed over a run, and the last one; and for the totals line of -q, the
-// orientations solved, how they ended and their nodes.
-struct RunTotals {
-    double total = 0;
-    double last = 0;
-    long solved = 0;
-    long mates = 0, noMates = 0;  // the others are undecided
-    unsigned long long nodes = 0;
-};
-
-// Adds the totals of problems solved elsewhere (by a worker) to those of the run.
-void AddTotals(RunTotals* run, const RunTotals& more);
 
 // Builds the four orientations of a problem read and solves the first -L of them, with their
 // console report and result-log lines, then writes its -p record. fromList: the problems come

@@ -21,7 +21,6 @@
 #include "mate/id.h"
 #include "mate/mate_solver.h"
 #include "options.h"
-#include "progress.h"
 
 namespace {
 
@@ -41,10 +40,7 @@ constexpr int WORKER_QUEUE = 2;
 // text and its result-log lines, in that order.
 struct ResultHeader {
     uint64_t outBytes, errBytes, logBytes;
-    int32_t stop;    // the problem ends the batch (a mal file the reader refused)
-    int32_t solved;  // orientations were solved: the totals below count
-    int32_t failed;  // its -p record was due and could not be written: the run ends failing
-    RunTotals totals;
+    ProblemResult result;
 };
 
 struct Worker {
@@ -65,6 +61,7 @@ struct Slot {
 };
 
 struct Pool {
+    PoolCalls calls;
     int workers;  // 0 when solving in this process
     int traces;   // results written that held the board core's one-time trace
     Worker worker[MAX_WORKERS];
@@ -170,7 +167,7 @@ void PrepareSolverTables(int selector) {
 }
 
 // A worker: solves the problems the parent sends until the parent closes its end.
-[[noreturn]] void WorkerMain(int index, int socket, const int captures[3], bool fromList) {
+[[noreturn]] void WorkerMain(int index, int socket, const int captures[3]) {
     // The other workers are the parent's: an exit here must not end them.
     pool.workers = 0;
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
@@ -187,20 +184,12 @@ void PrepareSolverTables(int selector) {
     }
     Problem problem;
     while (ReadFull(socket, &problem, sizeof(problem))) {
-        const ProblemOutcome outcome = ReportProblem(problem);
-        RunTotals totals;
-        const bool done =
-            outcome != ProblemOutcome::kSolve || SolveProblem(problem, fromList, &totals);
+        const ProblemResult result = pool.calls.solve(problem, pool.calls.context);
         if (fflush(stdout) != 0 || fflush(stderr) != 0 ||
             (resultLog != nullptr && fflush(resultLog) != 0))
             CaptureFailed(console, index);
-        ResultHeader header = {FileBytes(captures[0]),
-                               FileBytes(captures[1]),
-                               FileBytes(captures[2]),
-                               outcome == ProblemOutcome::kStop,
-                               outcome == ProblemOutcome::kSolve,
-                               !done,
-                               totals};
+        ResultHeader header = {FileBytes(captures[0]), FileBytes(captures[1]),
+                               FileBytes(captures[2]), result};
         if (!WriteFull(socket, &header, sizeof(header), 0)) _exit(1);
         // Emptied once sent, so that what they hold if this worker dies is the text of the
         // problem it died on, and nothing the parent has written already.
@@ -226,7 +215,7 @@ void KillWorkers() {
 
 [[noreturn]] void EndRun(int status, const char* message, const char* name) {
     fflush(stdout);
-    EndProgress();
+    pool.calls.clearLine(pool.calls.context);
     if (message != nullptr) fprintf(stderr, message, name);
     KillWorkers();
     exit(status);
@@ -238,7 +227,16 @@ void WriteBytes(const char* bytes, uint64_t size, FILE* stream) {
     WriteConsoleBytes(stream, bytes, size_t(size));
 }
 
-void StartWorkers(int count, bool fromList) {
+// An interrupt received by the parent ends the run, once what it is writing is written.
+void EndIfInterrupted() {
+    if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
+}
+
+}  // namespace
+
+void StartWorkers(const PoolCalls& calls) {
+    const int count = jobCount;
+    pool.calls = calls;
     // The parent times nothing: it may run on any processor the process had, so that it is
     // not held up behind worker 0 or other work on the first one.
     PinToStartProcessors();
@@ -294,7 +292,7 @@ void StartWorkers(int count, bool fromList) {
             // worker sees the end of its own problems when the parent closes its end.
             for (int k = 0; k < i; ++k) close(pool.worker[k].socket);
             close(ends[0]);
-            WorkerMain(i, ends[1], w.captures, fromList);
+            WorkerMain(i, ends[1], w.captures);
         }
         close(ends[1]);
         w.pid = pid;
@@ -303,6 +301,8 @@ void StartWorkers(int count, bool fromList) {
         w.gone = false;
     }
 }
+
+namespace {
 
 // The length of the trace line "knpos[<digit>]=0x<hex>, kind=0x<hex>\n" at p, or 0.
 size_t TraceLineLength(const char* p, const char* end, char digit) {
@@ -348,7 +348,7 @@ uint64_t DropRepeatedTrace(char* bytes, uint64_t outBytes, uint64_t allBytes) {
 }
 
 // Writes the results that are due, in input order.
-void WriteDueResults(ProblemRun* run) {
+void WriteDueResults() {
     while (pool.written < pool.submitted) {
         Slot& slot = pool.slots[pool.written % pool.window];
         if (!slot.done) return;
@@ -386,21 +386,19 @@ void WriteDueResults(ProblemRun* run) {
         WriteBytes(slot.bytes, h.outBytes, stdout);
         if (h.errBytes > 0) {
             FlushOutput(stdout);
-            EndProgress();
+            pool.calls.clearLine(pool.calls.context);
             WriteBytes(slot.bytes + h.outBytes, h.errBytes, stderr);
         }
         if (resultLog != nullptr && h.logBytes > 0) {
             WriteOutput(resultLog, slot.bytes + h.outBytes + h.errBytes, size_t(h.logBytes));
             FlushOutput(resultLog);
         }
-        if (h.solved) AddTotals(&run->totals, h.totals);
-        if (h.failed) run->failed = true;
         free(slot.bytes);
         slot.bytes = nullptr;
         slot.done = false;
         ++pool.written;
-        if (h.stop) EndRun(1, nullptr, nullptr);
-        ProgressStep();
+        if (h.result.stop) EndRun(1, nullptr, nullptr);
+        pool.calls.written(h.result, pool.calls.context);
     }
 }
 
@@ -444,7 +442,7 @@ void CollectResults() {
         }
     if (n == 0) return;
     for (;;) {
-        if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
+        EndIfInterrupted();
         int ready = poll(fds, nfds_t(n), -1);
         if (ready > 0) break;
         if (ready < 0 && errno != EINTR)
@@ -465,12 +463,15 @@ Worker* IdleWorker() {
     return best;
 }
 
-void Submit(const Problem& problem, ProblemRun* run) {
+}  // namespace
+
+void SubmitProblem(const Problem& problem) {
+    EndIfInterrupted();
     Worker* idle;
     while ((idle = IdleWorker()) == nullptr || pool.failing ||
            pool.submitted - pool.written >= pool.window || pool.waitingBytes > WAITING_BYTES) {
         CollectResults();
-        WriteDueResults(run);
+        WriteDueResults();
     }
     Slot& slot = pool.slots[pool.submitted % pool.window];
     slot.done = false;
@@ -487,30 +488,6 @@ void Submit(const Problem& problem, ProblemRun* run) {
     }
 }
 
-void RunOne(Problem& problem, ProblemRun* run) {
-    if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
-    // A name its log line could not carry is refused before anything is solved, in its turn.
-    const char* fault = resultLog != nullptr ? ResultLogNameFault(problem.name) : nullptr;
-    if (fault != nullptr) {
-        problem.status = ProblemStatus::kBadName;
-        snprintf(problem.reason, sizeof(problem.reason), "%s", fault);
-    }
-    if (IsInputLost(problem)) run->failed = true;
-    if (pool.workers > 0) {
-        Submit(problem, run);
-        return;
-    }
-    // A report on standard error starts on a line of its own, not after the progress line.
-    if (problem.status != ProblemStatus::kRead) EndProgress();
-    const ProblemOutcome outcome = ReportProblem(problem);
-    if (outcome == ProblemOutcome::kStop) exit(1);
-    if (outcome == ProblemOutcome::kSolve && !SolveProblem(problem, run->fromList, &run->totals))
-        run->failed = true;
-    ProgressStep();
-}
-
-}  // namespace
-
 unsigned long long SolverTableBytes(int selector) {
     // -D6's table is sized by -H and filled as the search goes, in each worker on its own.
     if (selector == HARD_SOLVER_SELECTOR) return (unsigned long long)MateTableMebibytes() << 20;
@@ -521,15 +498,11 @@ unsigned long long SolverTableBytes(int selector) {
     return bytes;
 }
 
-namespace {
-
 // Workers are started only for a solver that solves: a selector that solves nothing stops at
 // its first problem, as it does in one process.
 bool WorkersWanted() {
     return jobCount > 1 && SolverTableBytes(solverSelector) > 0;
 }
-
-}  // namespace
 
 bool CheckJobCount() {
     if (!WorkersWanted()) return true;
@@ -553,37 +526,13 @@ bool CheckJobCount() {
     return true;
 }
 
-void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
-    run->fromList = list != nullptr;
-    run->totals = RunTotals();
-    run->failed = false;
-    pool.workers = 0;
-    StartProgress(argc, argv, list);
-    if (WorkersWanted()) StartWorkers(jobCount, run->fromList);
-}
-
-void RunProblemsOf(const char* name, ProblemRun* run) {
-    Problem problem;
-    if (!IsSfenListName(name)) {
-        ReadMalProblem(name, &problem);
-        RunOne(problem, run);
-        return;
-    }
-    SfenList list;
-    if (!OpenSfenList(name, &list, &problem)) {
-        RunOne(problem, run);
-        return;
-    }
-    while (NextSfenProblem(&list, &problem)) RunOne(problem, run);
-}
-
-void FinishProblemRun(ProblemRun* run) {
+void FinishWorkers() {
     while (pool.workers > 0 && pool.written < pool.submitted) {
         CollectResults();
-        WriteDueResults(run);
+        WriteDueResults();
     }
-    if (interrupted) EndRun(EXIT_INTERRUPTED, "kazane: interrupted%s\n", "");
-    EndProgress();
+    EndIfInterrupted();
+    pool.calls.clearLine(pool.calls.context);
     for (int i = 0; i < pool.workers; ++i) close(pool.worker[i].socket);
     for (int i = 0; i < pool.workers; ++i) waitpid(pool.worker[i].pid, nullptr, 0);
     if (pool.workers > 0) {

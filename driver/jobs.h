@@ -1,25 +1,44 @@
-// Running the problems of a batch: in this process, or with -j N in N worker processes whose
-// console text and result-log lines are passed on in input order.
+// The worker processes behind -j N: N workers solve problems side by side, and their console
+// text and result-log lines are written in input order.
 //
 // Each worker is a fork of kazane after start-up, so it has its own solver tables (and shares
 // the read-only evaluation weights with the others). It is pinned to its own processor: the
-// n-th of those the process was allowed when it started. The parent only reads problems and
-// writes results; it stays on the first processor, beside worker 0. What a worker prints for
-// one problem (console, standard error, log lines) is captured whole and sent to the parent,
-// which writes it when every earlier problem has been written, so the output is the same as
-// that of one process except for the times and the rates derived from them.
+// n-th of those the process was allowed when it started. The parent only hands out problems
+// and writes results; it stays on the first processor, beside worker 0. What a worker prints
+// for one problem (console, standard error, log lines) is captured whole and sent to the
+// parent, which writes it when every earlier problem has been written, so the output is the
+// same as that of one process except for the times and the rates derived from them.
+//
+// The pool knows nothing of how a problem is solved or counted: the batch hands it plain
+// functions for that (PoolCalls).
 #ifndef KAZANE_DRIVER_JOBS_H
 #define KAZANE_DRIVER_JOBS_H
 
-#include <cstdio>
+#include <cstdint>
 
-#include "batch.h"
+#include "problem_source.h"
+#include "run_totals.h"
 
-struct ProblemRun {
-    bool fromList;     // the names come from a list file
-    RunTotals totals;  // over the problems written so far
-    bool failed;       // an input was lost (IsInputLost) or a -p record not written: the run
-                       // ends with status 1
+// What solving one problem gave, sent back by its worker with the problem's text.
+struct ProblemResult {
+    int32_t stop;    // the problem ends the batch (a mal file the reader refused)
+    int32_t solved;  // orientations were solved: the totals count
+    int32_t failed;  // its -p record was due and could not be written: the run ends failing
+    RunTotals totals;
+};
+
+// What the batch gives the pool, called with context.
+struct PoolCalls {
+    // In a worker: reports what reading gave and solves the problem. What it prints on the
+    // console, on standard error and in the result log is captured for the parent.
+    ProblemResult (*solve)(const Problem& problem, void* context);
+    // In the parent, once a problem's text is written (in input order) and unless it ends
+    // the batch.
+    void (*written)(const ProblemResult& result, void* context);
+    // In the parent, before it writes to standard error (a worker's text or its own report)
+    // or ends the run: the progress line must make way.
+    void (*clearLine)(void* context);
+    void* context;
 };
 
 // With jobCount above 1, whether the process may use that many processors and the machine can
@@ -27,15 +46,19 @@ struct ProblemRun {
 // message on standard error and false when not. Called before the run, which it may refuse.
 bool CheckJobCount();
 
-// Begins a run, whose -j count CheckJobCount has accepted: starts the workers when jobCount is
-// above 1. The problems come from the arguments, or from list when it is not null.
-void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list);
+// Whether the run is solved by workers: jobCount above 1, and a solver that solves (a selector
+// that solves nothing stops at its first problem, as it does in one process).
+bool WorkersWanted();
 
-// Reads and solves every problem behind name (a mal file, or a ".sfen" list of positions).
-void RunProblemsOf(const char* name, ProblemRun* run);
+// Starts jobCount workers, which CheckJobCount has accepted.
+void StartWorkers(const PoolCalls& calls);
+
+// Hands the problem to the worker with the fewest in hand, writing the results that are due
+// meanwhile. An interrupt (SIGINT, SIGTERM) received by now ends the run with status 130.
+void SubmitProblem(const Problem& problem);
 
 // Writes the results still due and ends the workers.
-void FinishProblemRun(ProblemRun* run);
+void FinishWorkers();
 
 // Bytes of solver tables one solve of selector touches.
 unsigned long long SolverTableBytes(int selector);

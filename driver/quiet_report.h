@@ -3,7 +3,7 @@
 #ifndef KAZANE_DRIVER_QUIET_REPORT_H
 #define KAZANE_DRIVER_QUIET_REPORT_H
 
-#include "batch.h"
+#include "run_totals.h"
 #include "board/shogi.h"
 
 // "<name>  <answer>  <seconds>s  <nodes> nodes": the ten-byte answer as the result log has it
