@@ -5,12 +5,12 @@
 
 #include "base/output.h"
 #include "base/processors.h"
-#include "batch.h"
-#include "benchmarks.h"
 #include "board/shogi.h"
+#include "driver/batch/batch.h"
+#include "driver/batch/hard_solve.h"
+#include "driver/benchmarks/benchmarks.h"
+#include "driver/jobs/worker_pool.h"
 #include "eval/fv.h"
-#include "hard_solve.h"
-#include "jobs.h"
 #include "options.h"
 
 namespace {

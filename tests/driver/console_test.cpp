@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/output.h"
-#include "progress.h"
+#include "driver/batch/progress.h"
 #include "run_program.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The -D6 solver in the batch driver: its table, its solve, the checks of what it found, its
 // console lines and its KIF records.
-#ifndef KAZANE_DRIVER_HARD_SOLVE_H
-#define KAZANE_DRIVER_HARD_SOLVE_H
+#ifndef KAZANE_DRIVER_BATCH_HARD_SOLVE_H
+#define KAZANE_DRIVER_BATCH_HARD_SOLVE_H
 
 #include <cstdint>
 
@@ -51,4 +51,4 @@ bool PrepareRecordDirectory();
 bool WriteHardRecord(const char* problemName, const Board& start, int side, const Te* line,
                      int length, int orientation);
 
-#endif  // KAZANE_DRIVER_HARD_SOLVE_H
+#endif  // KAZANE_DRIVER_BATCH_HARD_SOLVE_H

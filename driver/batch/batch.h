@@ -1,11 +1,8 @@
 // Solving the problem arguments (file names, or one list file written "@name").
-#ifndef KAZANE_DRIVER_BATCH_H
-#define KAZANE_DRIVER_BATCH_H
+#ifndef KAZANE_DRIVER_BATCH_BATCH_H
+#define KAZANE_DRIVER_BATCH_BATCH_H
 
 #include <cstdio>
-
-#include "problem_source.h"
-#include "run_totals.h"
 
 // Whether the -D selector names a solver (0 or 4 df-pn, 2 iterative deepening, 6 -D6); with any
 // other the first problem read ends the run with the usage text.
@@ -25,13 +22,4 @@ bool OpenBatchList(int argc, char** argv, BatchList* list);
 // opened is reported after the lines that name it, and ends the run.
 bool SolveBatch(int argc, char** argv, const BatchList& list);
 
-// Why a problem name cannot start a result-log line that verdo reads back as written, or null.
-const char* ResultLogNameFault(const char* name);
-
-// Builds the four orientations of a problem read and solves the first -L of them, with their
-// console report and result-log lines, then writes its -p record. fromList: the problems come
-// from a list file, which leaves out the table report, the counters and the histogram. False
-// when the record was due and could not be written (reported on standard error).
-bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals);
-
-#endif  // KAZANE_DRIVER_BATCH_H
+#endif  // KAZANE_DRIVER_BATCH_BATCH_H

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/output.h"
-#include "driver/record_file.h"
+#include "record_file.h"
 
 namespace {
 

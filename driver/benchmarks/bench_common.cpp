@@ -4,7 +4,7 @@
 
 #include "base/output.h"
 #include "base/processors.h"
-#include "problem_file.h"
+#include "driver/input/problem_file.h"
 
 bool LoadBenchPosition(const char* file, BenchPosition* position) {
     unsigned char cells[81];

@@ -1,7 +1,7 @@
 // Game records of a mating line in KIF, the text format that shogi GUIs and KIF readers open:
 // the problem's kanji diagram as starting position, then the moves in KIF notation.
-#ifndef KAZANE_DRIVER_KIF_RECORD_H
-#define KAZANE_DRIVER_KIF_RECORD_H
+#ifndef KAZANE_DRIVER_SOLUTION_KIF_RECORD_H
+#define KAZANE_DRIVER_SOLUTION_KIF_RECORD_H
 
 #include <cstddef>
 #include <cstdio>
@@ -37,4 +37,4 @@ bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, 
 bool WriteKifRecord(const char* path, const Board& start, int sideToMove, const Te* line,
                     int length, int orientation, bool replace = true);
 
-#endif  // KAZANE_DRIVER_KIF_RECORD_H
+#endif  // KAZANE_DRIVER_SOLUTION_KIF_RECORD_H

@@ -8,13 +8,13 @@
 #include "base/clock.h"
 #include "base/output.h"
 #include "base/system.h"
-#include "kif_record.h"
+#include "driver/options.h"
+#include "driver/solution/kif_record.h"
+#include "driver/solution/proof_verify.h"
+#include "driver/solution/record_file.h"
 #include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_table.h"
-#include "options.h"
-#include "proof_verify.h"
-#include "record_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The problems behind one problem name: a mal file is one problem, a file whose name ends in
 // ".sfen" holds one position per line, each a problem of its own named "<file>:<line>".
-#ifndef KAZANE_DRIVER_PROBLEM_SOURCE_H
-#define KAZANE_DRIVER_PROBLEM_SOURCE_H
+#ifndef KAZANE_DRIVER_INPUT_PROBLEM_SOURCE_H
+#define KAZANE_DRIVER_INPUT_PROBLEM_SOURCE_H
 
 #include <cstdio>
 #include <type_traits>
@@ -81,4 +81,4 @@ void ReportSkippedName(const char* name, const char* reason);
 // and the run ends with a failure status so that a script can tell.
 bool IsInputLost(const Problem& problem);
 
-#endif  // KAZANE_DRIVER_PROBLEM_SOURCE_H
+#endif  // KAZANE_DRIVER_INPUT_PROBLEM_SOURCE_H

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "driver/input/problem_source.h"
 #include "problem/sfen.h"
-#include "problem_source.h"
 
 namespace {
 

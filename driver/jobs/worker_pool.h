@@ -11,13 +11,13 @@
 //
 // The pool knows nothing of how a problem is solved or counted: the batch hands it plain
 // functions for that (PoolCalls).
-#ifndef KAZANE_DRIVER_JOBS_H
-#define KAZANE_DRIVER_JOBS_H
+#ifndef KAZANE_DRIVER_JOBS_WORKER_POOL_H
+#define KAZANE_DRIVER_JOBS_WORKER_POOL_H
 
 #include <cstdint>
 
-#include "problem_source.h"
-#include "run_totals.h"
+#include "driver/input/problem_source.h"
+#include "driver/run_totals.h"
 
 // What solving one problem gave, sent back by its worker with the problem's text.
 struct ProblemResult {
@@ -63,4 +63,4 @@ void FinishWorkers();
 // Bytes of solver tables one solve of selector touches.
 unsigned long long SolverTableBytes(int selector);
 
-#endif  // KAZANE_DRIVER_JOBS_H
+#endif  // KAZANE_DRIVER_JOBS_WORKER_POOL_H

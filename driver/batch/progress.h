@@ -1,8 +1,8 @@
 // A progress line on standard error for long batches: problems done and in all, the rate and
 // the time left. Shown only when standard error is a terminal and standard output is not (the
 // console report would run through it), and only once the batch has run a few seconds.
-#ifndef KAZANE_DRIVER_PROGRESS_H
-#define KAZANE_DRIVER_PROGRESS_H
+#ifndef KAZANE_DRIVER_BATCH_PROGRESS_H
+#define KAZANE_DRIVER_BATCH_PROGRESS_H
 
 #include <cstdio>
 
@@ -33,4 +33,4 @@ double PerSecond(const RecentRate& rate);
 // Whole seconds the left problems take at that rate, rounded up; 0 while it is unknown.
 long long SecondsLeft(const RecentRate& rate, long long left);
 
-#endif  // KAZANE_DRIVER_PROGRESS_H
+#endif  // KAZANE_DRIVER_BATCH_PROGRESS_H

@@ -1,6 +1,6 @@
 // Reading one problem file for the batch driver and the benchmarks, with their reports.
-#ifndef KAZANE_DRIVER_PROBLEM_FILE_H
-#define KAZANE_DRIVER_PROBLEM_FILE_H
+#ifndef KAZANE_DRIVER_INPUT_PROBLEM_FILE_H
+#define KAZANE_DRIVER_INPUT_PROBLEM_FILE_H
 
 // Opens and reads the problem. A file that cannot be opened is reported on standard error and
 // gives false; a file the reader rejects ends the process with status 1 after
@@ -15,4 +15,4 @@ class Board;
 // problem, and gives false; solving it would "mate" with no move or abort in the search.
 bool IsLegalProblem(const Board& board, int side, const char* name);
 
-#endif  // KAZANE_DRIVER_PROBLEM_FILE_H
+#endif  // KAZANE_DRIVER_INPUT_PROBLEM_FILE_H

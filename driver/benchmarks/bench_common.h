@@ -1,7 +1,7 @@
 // What the three benchmarks share: loading the one position, the timing frame and the check
 // cross-check.
-#ifndef KAZANE_DRIVER_BENCH_COMMON_H
-#define KAZANE_DRIVER_BENCH_COMMON_H
+#ifndef KAZANE_DRIVER_BENCHMARKS_BENCH_COMMON_H
+#define KAZANE_DRIVER_BENCHMARKS_BENCH_COMMON_H
 
 #include <cstdint>
 
@@ -57,4 +57,4 @@ void PrintMoveTexts(const Te* moves, int count);
 // Returns the number found.
 int MatchChecks(const Te* checks, int count, const Te* reference, int referenceCount, bool found[]);
 
-#endif  // KAZANE_DRIVER_BENCH_COMMON_H
+#endif  // KAZANE_DRIVER_BENCHMARKS_BENCH_COMMON_H

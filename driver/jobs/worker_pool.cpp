@@ -1,4 +1,4 @@
-#include "jobs.h"
+#include "worker_pool.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,10 +17,10 @@
 #include "base/output.h"
 #include "base/processors.h"
 #include "base/system.h"
+#include "driver/options.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "mate/mate_solver.h"
-#include "options.h"
 
 namespace {
 

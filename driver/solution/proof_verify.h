@@ -1,7 +1,7 @@
 // -V: the whole proof of a -D6 mate walked again with the slow reference generators, so that a
 // fault of the solver's fast generators or of its table cannot pass off a wrong mate.
-#ifndef KAZANE_DRIVER_PROOF_VERIFY_H
-#define KAZANE_DRIVER_PROOF_VERIFY_H
+#ifndef KAZANE_DRIVER_SOLUTION_PROOF_VERIFY_H
+#define KAZANE_DRIVER_SOLUTION_PROOF_VERIFY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -33,4 +33,4 @@ struct ProofSize {
 bool VerifyProof(Board& board, int attacker, const Te* line, int length, long deadline,
                  ProofSize* size, char* why, size_t whySize);
 
-#endif  // KAZANE_DRIVER_PROOF_VERIFY_H
+#endif  // KAZANE_DRIVER_SOLUTION_PROOF_VERIFY_H

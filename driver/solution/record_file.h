@@ -1,8 +1,8 @@
 // Files written whole, for the -p records that worker processes write side by side: whoever
 // looks at a record's name sees no file or a complete one, never a part of one, and a record
 // never replaces another unless asked to.
-#ifndef KAZANE_DRIVER_RECORD_FILE_H
-#define KAZANE_DRIVER_RECORD_FILE_H
+#ifndef KAZANE_DRIVER_SOLUTION_RECORD_FILE_H
+#define KAZANE_DRIVER_SOLUTION_RECORD_FILE_H
 
 #include <cstddef>
 
@@ -26,4 +26,4 @@ bool CanCreateFilesIn(const char* path);
 // left behind, when the folder does not exist or a write fails (a full disk).
 bool WriteWholeFile(const char* path, const void* bytes, size_t size, bool replace);
 
-#endif  // KAZANE_DRIVER_RECORD_FILE_H
+#endif  // KAZANE_DRIVER_SOLUTION_RECORD_FILE_H
