@@ -10,6 +10,7 @@
 #include "driver/batch/hard_solve.h"
 #include "driver/benchmarks/benchmarks.h"
 #include "driver/jobs/worker_pool.h"
+#include "driver/solution/solution_record.h"
 #include "eval/fv.h"
 #include "options.h"
 
@@ -58,7 +59,7 @@ bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
     if (hard && !PrepareHardSolver()) return false;
     if (!CheckJobCount()) return false;
-    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory()) return false;
+    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory(recordDirectory)) return false;
     // A list that cannot be opened is reported in its place in the run, which then ends; so is
     // a selector that names no solver, once the first problem is read.
     if (!OpenBatchList(argc - command.firstArgument, argv + command.firstArgument, list))

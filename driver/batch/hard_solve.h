@@ -1,5 +1,5 @@
-// The -D6 solver in the batch driver: its table, its solve, the checks of what it found, its
-// console lines and its KIF records.
+// The -D6 solver in the batch driver: its table, its solve with the checks of what it found, and
+// its console lines.
 #ifndef KAZANE_DRIVER_BATCH_HARD_SOLVE_H
 #define KAZANE_DRIVER_BATCH_HARD_SOLVE_H
 
@@ -38,17 +38,5 @@ void PrintHardUndecided(const HardReport& report);
 // After the answer line of a mate: the length, whether it is proven shortest, and the line in
 // ten-byte move texts mapped back from the orientation.
 void PrintHardLine(const HardReport& report, int orientation);
-
-// With -p, before the run: creates the -p folder if it is missing and makes sure that files
-// can be created in it; reports on standard error and gives false when not.
-bool PrepareRecordDirectory();
-
-// With -p: the KIF record of the mate into the -p folder, named after the problem as
-// KifRecordPath says ("name:N", the position on line N of a list, gives "name-N.kif"), its
-// folders made as needed. start and side are the problem as read; the line of length moves is
-// mapped back from the orientation. A record already there is replaced only with -f. A record
-// that cannot be written is reported on standard error; false then.
-bool WriteHardRecord(const char* problemName, const Board& start, int side, const Te* line,
-                     int length, int orientation);
 
 #endif  // KAZANE_DRIVER_BATCH_HARD_SOLVE_H

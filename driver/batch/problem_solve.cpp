@@ -11,6 +11,7 @@
 #include "budget.h"
 #include "driver/input/problem_file.h"
 #include "driver/options.h"
+#include "driver/solution/solution_record.h"
 #include "hard_solve.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
@@ -238,6 +239,6 @@ bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
         SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
                          &record);
     if (record.length == 0) return true;
-    return WriteHardRecord(problem.name, boards[0], problem.side, record.line, record.length,
-                           record.orientation);
+    return WriteSolutionRecord(recordDirectory, overwriteRecords, problem.name, boards[0],
+                               problem.side, record.line, record.length, record.orientation);
 }

@@ -18,9 +18,8 @@
 #include "base/processors.h"
 #include "base/system.h"
 #include "driver/options.h"
-#include "mate/dfpn_hash.h"
-#include "mate/id.h"
-#include "mate/mate_solver.h"
+#include "repeated_trace.h"
+#include "solver_tables.h"
 
 namespace {
 
@@ -119,43 +118,6 @@ bool CopyFile(int fd, uint64_t bytes, int out, int flags) {
         at += uint64_t(n);
     }
     return true;
-}
-
-struct TableRange {
-    void* start;
-    unsigned long bytes;
-};
-constexpr int MAX_TABLES = 5;
-
-// The tables one solve of selector touches; returns their number.
-int SolverTables(int selector, TableRange ranges[MAX_TABLES]) {
-    if (selector == 0 || selector == 4) {
-        const TableRange dfpn[MAX_TABLES] = {{HashS, sizeof(HashS)},
-                                             {HashG, sizeof(HashG)},
-                                             {homesS, sizeof(homesS)},
-                                             {homesG, sizeof(homesG)},
-                                             {&dfpnBits, sizeof(dfpnBits)}};
-        memcpy(ranges, dfpn, sizeof(dfpn));
-        return MAX_TABLES;
-    }
-    if (selector == 2) {
-        ranges[0] = {TsumeHash, sizeof(TsumeHash)};
-        return 1;
-    }
-    return 0;
-}
-
-// Brings a new worker's tables into memory in one go, on large pages where the system has
-// them: eight workers taking their first page faults one page at a time, side by side, cost
-// more than the short problems of a batch.
-void PrepareSolverTables(int selector) {
-    TableRange ranges[MAX_TABLES];
-    const int n = SolverTables(selector, ranges);
-    for (int i = 0; i < n; ++i) {
-        AdviseHugePages(ranges[i].start, ranges[i].bytes);
-        PopulatePages(ranges[i].start, ranges[i].bytes);
-    }
-    if (selector == 0 || selector == 4) MarkFreshTablesDFPN();
 }
 
 // A capture that cannot be written would pass on part of a problem's text as all of it: the
@@ -304,49 +266,6 @@ void StartWorkers(const PoolCalls& calls) {
 
 namespace {
 
-// The length of the trace line "knpos[<digit>]=0x<hex>, kind=0x<hex>\n" at p, or 0.
-size_t TraceLineLength(const char* p, const char* end, char digit) {
-    const char* at = p;
-    const auto take = [&](const char* text) {
-        const size_t n = strlen(text);
-        if (size_t(end - at) < n || memcmp(at, text, n) != 0) return false;
-        at += n;
-        return true;
-    };
-    const auto hex = [&]() {
-        const char* start = at;
-        while (at < end && ((*at >= '0' && *at <= '9') || (*at >= 'A' && *at <= 'F'))) ++at;
-        return at > start;
-    };
-    const char head[] = {'k', 'n', 'p', 'o', 's', '[', digit, ']', '=', '0', 'x', 0};
-    if (take(head) && hex() && take(", kind=0x") && hex() && take("\n")) return size_t(at - p);
-    return 0;
-}
-
-// The board core prints the position of its first move generation once per process (two
-// lines, knpos[1] and knpos[2]): each worker prints it once, where one process prints it once
-// in all. It is kept in the first result in input order that holds it, which is where one
-// process prints it (no earlier problem reached it in any worker), and cut out of the others.
-// Gives the console bytes left.
-uint64_t DropRepeatedTrace(char* bytes, uint64_t outBytes, uint64_t allBytes) {
-    if (pool.traces >= pool.workers) return outBytes;  // every worker has printed its own
-    const char* end = bytes + outBytes;
-    for (char* line = bytes; line < end;) {
-        const size_t first = TraceLineLength(line, end, '1');
-        const size_t second = first > 0 ? TraceLineLength(line + first, end, '2') : 0;
-        if (second > 0) {
-            if (pool.traces++ == 0) return outBytes;
-            memmove(line, line + first + second,
-                    size_t(bytes + allBytes - (line + first + second)));
-            return outBytes - first - second;
-        }
-        char* next = static_cast<char*>(memchr(line, '\n', size_t(end - line)));
-        if (next == nullptr) break;
-        line = next + 1;
-    }
-    return outBytes;
-}
-
 // Writes the results that are due, in input order.
 void WriteDueResults() {
     while (pool.written < pool.submitted) {
@@ -382,7 +301,7 @@ void WriteDueResults() {
         ResultHeader& h = slot.header;
         const uint64_t allBytes = h.outBytes + h.errBytes + h.logBytes;
         pool.waitingBytes -= allBytes;
-        h.outBytes = DropRepeatedTrace(slot.bytes, h.outBytes, allBytes);
+        h.outBytes = DropRepeatedTrace(slot.bytes, h.outBytes, allBytes, &pool.traces, pool.workers);
         WriteBytes(slot.bytes, h.outBytes, stdout);
         if (h.errBytes > 0) {
             FlushOutput(stdout);
@@ -486,16 +405,6 @@ void SubmitProblem(const Problem& problem) {
         idle->gone = true;
         pool.failing = true;
     }
-}
-
-unsigned long long SolverTableBytes(int selector) {
-    // -D6's table is sized by -H and filled as the search goes, in each worker on its own.
-    if (selector == HARD_SOLVER_SELECTOR) return (unsigned long long)MateTableMebibytes() << 20;
-    TableRange ranges[MAX_TABLES];
-    const int n = SolverTables(selector, ranges);
-    unsigned long long bytes = 0;
-    for (int i = 0; i < n; ++i) bytes += ranges[i].bytes;
-    return bytes;
 }
 
 // Workers are started only for a solver that solves: a selector that solves nothing stops at

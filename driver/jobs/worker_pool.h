@@ -60,7 +60,4 @@ void SubmitProblem(const Problem& problem);
 // Writes the results still due and ends the workers.
 void FinishWorkers();
 
-// Bytes of solver tables one solve of selector touches.
-unsigned long long SolverTableBytes(int selector);
-
 #endif  // KAZANE_DRIVER_JOBS_WORKER_POOL_H
