@@ -39,8 +39,6 @@ enum PieceKind : uint8_t {
     RY = 15,  // dragon
 };
 
-inline bool IsWall(int code) { return code == WALL; }
-inline bool IsEmpty(int code) { return code == EMPTY; }
 inline int PieceSide(int code) { return code & GOTE_BIT; }
 inline int PieceKindOf(int code) { return code & 0x0F; }
 inline bool IsPromoted(int code) { return (code & PROMOTED_BIT) && (code & 0x0F) != OU; }
