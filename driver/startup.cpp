@@ -59,7 +59,8 @@ bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
     if (hard && !PrepareHardSolver()) return false;
     if (!CheckJobCount()) return false;
-    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory(recordDirectory)) return false;
+    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory(recordDirectory))
+        return false;
     // A list that cannot be opened is reported in its place in the run, which then ends; so is
     // a selector that names no solver, once the first problem is read.
     if (!OpenBatchList(argc - command.firstArgument, argv + command.firstArgument, list))

@@ -301,7 +301,8 @@ void WriteDueResults() {
         ResultHeader& h = slot.header;
         const uint64_t allBytes = h.outBytes + h.errBytes + h.logBytes;
         pool.waitingBytes -= allBytes;
-        h.outBytes = DropRepeatedTrace(slot.bytes, h.outBytes, allBytes, &pool.traces, pool.workers);
+        h.outBytes =
+            DropRepeatedTrace(slot.bytes, h.outBytes, allBytes, &pool.traces, pool.workers);
         WriteBytes(slot.bytes, h.outBytes, stdout);
         if (h.errBytes > 0) {
             FlushOutput(stdout);
