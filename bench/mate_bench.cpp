@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "board/shogi.h"
-#include "driver/platform.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"

@@ -1,5 +1,5 @@
 // The kanji diagram, the letter diagram and the ten-byte move text.
-#include "driver/output.h"
+#include "base/output.h"
 #include "shogi.h"
 
 const char* const KanjiNumeral[19] = {"〓",   "一",   "二",   "三",   "四",   "五",   "六",

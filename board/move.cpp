@@ -3,7 +3,7 @@
 // board is final; pins are cleared while the old nearest piece stands and derived again last.
 #include <cstdlib>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "kiki_inline.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/output.h"
+#include "base/output.h"
 #include "shogi.h"
 
 namespace {

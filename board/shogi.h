@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "board/piece_limits.h"
+
 // ---------------------------------------------------------------------------
 // Sides and piece codes
 // ---------------------------------------------------------------------------
@@ -37,8 +39,6 @@ enum PieceKind : uint8_t {
     RY = 15,  // dragon
 };
 
-inline bool IsWall(int code) { return code == WALL; }
-inline bool IsEmpty(int code) { return code == EMPTY; }
 inline int PieceSide(int code) { return code & GOTE_BIT; }
 inline int PieceKindOf(int code) { return code & 0x0F; }
 inline bool IsPromoted(int code) { return (code & PROMOTED_BIT) && (code & 0x0F) != OU; }
@@ -142,7 +142,6 @@ inline int HandCount(Mochigoma hand, int kind) {
     return kind == FU ? int(hand & 0xFF) : int((hand >> HandShift[kind]) & 0x0F);
 }
 inline Mochigoma HandAdd(Mochigoma hand, int kind) { return hand + HandUnit[kind]; }
-inline Mochigoma HandRemove(Mochigoma hand, int kind) { return hand - HandUnit[kind]; }
 
 // ---------------------------------------------------------------------------
 // Names

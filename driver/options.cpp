@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hard_solve.h"
-#include "jobs.h"
-#include "output.h"
-#include "platform.h"
+#include "base/output.h"
+#include "base/system.h"
 
 int solverSelector = 4;
 int orientationCount = 1;
@@ -22,6 +20,7 @@ const char* recordDirectory = nullptr;
 bool overwriteRecords = false;
 bool verifyProof = false;
 bool quietConsole = false;
+int jobCount = 1;
 
 namespace {
 

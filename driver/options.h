@@ -4,8 +4,11 @@
 
 #include <cstdio>
 
+// The -D value of the solver for hard problems.
+constexpr int HARD_SOLVER_SELECTOR = 6;
+
 // Process-wide settings read by the batch driver and the benchmarks.
-extern int solverSelector;     // -D: 2 iterative deepening, 4 df-pn
+extern int solverSelector;     // -D: 2 iterative deepening, 4 df-pn, HARD_SOLVER_SELECTOR
 extern int orientationCount;   // -L: 1 to 4
 extern int timeBudgetSeconds;  // -s: at least 1
 extern FILE* resultLog;        // -o: the result log, or null
@@ -15,6 +18,7 @@ extern const char* recordDirectory;  // -p: the folder for the -D6 KIF records, 
 extern bool overwriteRecords;        // -f: -p replaces a record of the same name
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
 extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
+extern int jobCount;           // -j: problems solved at once, 1 = in this process
 
 enum class CommandKind {
     kBatch,          // solve the problem arguments, or show the initial position if none

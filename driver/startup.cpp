@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch.h"
-#include "benchmarks.h"
+#include "base/output.h"
+#include "base/processors.h"
 #include "board/shogi.h"
+#include "driver/batch/batch.h"
+#include "driver/batch/hard_solve.h"
+#include "driver/benchmarks/benchmarks.h"
+#include "driver/jobs/worker_pool.h"
+#include "driver/solution/solution_record.h"
 #include "eval/fv.h"
-#include "hard_solve.h"
-#include "jobs.h"
 #include "options.h"
-#include "output.h"
-#include "platform.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
     if (hard && !PrepareHardSolver()) return false;
     if (!CheckJobCount()) return false;
-    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory()) return false;
+    if (hard && recordDirectory != nullptr && !PrepareRecordDirectory(recordDirectory))
+        return false;
     // A list that cannot be opened is reported in its place in the run, which then ends; so is
     // a selector that names no solver, once the first problem is read.
     if (!OpenBatchList(argc - command.firstArgument, argv + command.firstArgument, list))

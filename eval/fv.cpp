@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/output.h"
+#include "base/output.h"
 
 int16_t KppWeights[KPP_WEIGHT_COUNT];
 int16_t KkpWeights[KKP_WEIGHT_COUNT];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/piece_limits.h"
 #include "problem/reader.h"
 
 namespace {
@@ -24,7 +25,6 @@ void Check(bool ok) {
 }
 
 void CheckAccepted(const Guarded& g) {
-    static const int kLimit[9] = {0, 18, 4, 4, 4, 4, 2, 2, 2};
     int total[9] = {};
     int kings[2] = {};
     for (unsigned char code : g.cells) {
@@ -43,7 +43,7 @@ void CheckAccepted(const Guarded& g) {
             total[kind] += g.hands[i];
         }
     }
-    for (int kind = 1; kind <= 7; ++kind) Check(total[kind] <= kLimit[kind]);
+    for (int kind = 1; kind <= 7; ++kind) Check(total[kind] <= PieceCountLimit[kind]);
     Check(kings[0] <= 1 && kings[1] <= 1);
 }
 

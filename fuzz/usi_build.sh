@@ -11,7 +11,7 @@ clang++ -std=c++17 -g -O1 -fno-exceptions -fno-rtti -fno-omit-frame-pointer \
     -Wall -Wextra -I"$root" \
     "$root/fuzz/usi_position_fuzz.cpp" "$root/usi/position.cpp" "$root/problem/sfen.cpp" \
     "$root"/board/*.cpp \
-    "$root/driver/output.cpp" "$root/driver/platform.cpp" \
+    "$root"/base/*.cpp \
     -o "$out/usi_position_fuzz"
 echo "built $out/usi_position_fuzz"
 if [ "${1:-}" = run ]; then

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/platform.h"
+#include "base/clock.h"
 
 uint32_t tsume_nodes;
 uint32_t tsumePlyNodes[TSUME_PLY_SLOTS];

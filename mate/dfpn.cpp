@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/output.h"
 #include "counters.h"
 #include "dfpn_hash_inline.h"
-#include "driver/output.h"
 #include "mate.h"
 #include "mate_hands.h"
 

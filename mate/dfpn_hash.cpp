@@ -3,8 +3,9 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "driver/output.h"
-#include "driver/platform.h"
+#include "base/clock.h"
+#include "base/memory.h"
+#include "base/output.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash_inline.h"
 

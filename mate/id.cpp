@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/memory.h"
+#include "base/output.h"
 #include "counters.h"
 #include "dfpn.h"
-#include "driver/output.h"
-#include "driver/platform.h"
 
 alignas(1 << 21) HashTbl TsumeHash;  // on large-page boundaries
 

@@ -26,25 +26,25 @@ int Find(const Te* moves, int count, Te te) {
 
 }  // namespace
 
-bool CheckMateLine(const Board& start, int attacker, const Te* line, int length, char* why,
-                   size_t whySize) {
+int MateLineFault(const Board& start, int attacker, const Te* line, int length, char* why,
+                  size_t whySize) {
     Why(why, whySize, "%s", "");
     if (attacker != SENTE && attacker != GOTE) {
         Why(why, whySize, "攻方の値 %d が不正", attacker);
-        return false;
+        return 1;
     }
     const int defender = attacker ^ GOTE;
     if (line == nullptr || length <= 0 || length % 2 == 0) {
         Why(why, whySize, "手順の長さ %d が奇数でない", length);
-        return false;
+        return line == nullptr || length <= 0 ? 1 : length + 1;
     }
     if (start.KingSquare(defender) == 0) {
         Why(why, whySize, "%s", "玉方に玉がない");
-        return false;
+        return 1;
     }
     if (start.InCheck(defender)) {
         Why(why, whySize, "%s", "開始局面で玉方に王手がかかっている");
-        return false;
+        return 1;
     }
     Board board = start;
     Te moves[MAX_MOVES];
@@ -65,19 +65,24 @@ bool CheckMateLine(const Board& start, int attacker, const Te* line, int length,
             else
                 Why(why, whySize, "%d手目 %s は%s", ply + 1, usi,
                     attacking ? "王手になる合法手でない" : "合法手でない");
-            return false;
+            return ply + 1;
         }
         // The generated move carries the capture the board really has.
         board.Move(side, moves[found]);
     }
     if (!board.InCheck(defender)) {
         Why(why, whySize, "%d手目の後 玉方に王手がかかっていない", length);
-        return false;
+        return length + 1;
     }
     const int replies = board.GenMoves(defender, moves);
     if (replies > 0) {
         Why(why, whySize, "%d手目の後 詰んでいない（応手 %d 通り）", length, replies);
-        return false;
+        return length + 1;
     }
-    return true;
+    return 0;
+}
+
+bool CheckMateLine(const Board& start, int attacker, const Te* line, int length, char* why,
+                   size_t whySize) {
+    return MateLineFault(start, attacker, line, length, why, whySize) == 0;
 }

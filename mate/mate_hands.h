@@ -16,11 +16,6 @@
 
 #include "board/shogi.h"
 
-// The pieces of a kind in one set: a hand can never hold more.
-constexpr int HandKindLimit(int kind) {
-    return kind == FU ? 18 : kind >= KA ? 2 : 4;
-}
-
 inline Mochigoma SetHandCount(Mochigoma hand, int kind, int count) {
     return hand - Mochigoma(HandCount(hand, kind)) * HandUnit[kind] +
            Mochigoma(count) * HandUnit[kind];
@@ -45,7 +40,7 @@ inline Mochigoma ProofBeforeAttack(Mochigoma proof, Te move) {
 inline Mochigoma DisproofBeforeAttack(Mochigoma disproof, Te move) {
     if (move.IsDrop()) {
         const int kind = move.piece() & 7;
-        return HandCount(disproof, kind) < HandKindLimit(kind) ? disproof + HandUnit[kind]
+        return HandCount(disproof, kind) < PieceCountLimit[kind] ? disproof + HandUnit[kind]
                                                                : disproof;
     }
     const int kind = move.capture() & 7;
@@ -101,7 +96,7 @@ inline Mochigoma NoCheckDisproof(Mochigoma hand, Mochigoma defenderHand) {
         if (HandCount(hand, kind) > 0)
             disproof =
                 SetHandCount(disproof, kind,
-                             std::min(HandKindLimit(kind),
+                             std::min(PieceCountLimit[kind],
                                       HandCount(hand, kind) + HandCount(defenderHand, kind)));
     return disproof;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "driver/platform.h"
+#include "base/clock.h"
 #include "mate.h"
 #include "mate_hands.h"
 #include "mate_table.h"

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "base/clock.h"
+#include "base/memory.h"
 #include "mate.h"
 #include "mate_search.h"
 #include "mate_table.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "base/memory.h"
 #include "mate.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "board/piece_limits.h"
 #include "problem/names.h"
 
 namespace {
@@ -14,10 +15,6 @@ struct Line {
     char buf[kLineSize];
     int len;
 };
-
-// The game's material: at most this many pieces of each kind (1..7 pawn..rook, 8 kings) on
-// the board and in both hands together.
-const int kLimit[9] = {0, 18, 4, 4, 4, 4, 2, 2, 2};
 
 // Per-kind totals over board and both hands: 1..7 pawn..rook, 8 kings. For the report of a
 // rejected file they also keep where a total first went over its limit and where a second
@@ -80,7 +77,7 @@ void Describe(ReadFailure* failure, const char* format, ...) {
 
 void CountPiece(int kind, int n, Totals* totals) {
     totals->count[kind] += n;
-    if (totals->over_kind == 0 && totals->count[kind] > kLimit[kind]) {
+    if (totals->over_kind == 0 && totals->count[kind] > PieceCountLimit[kind]) {
         totals->over_kind = kind;
         totals->over_line = totals->line;
     }
@@ -175,7 +172,7 @@ bool ParseRow(const Line& line, unsigned char* row, Totals* totals, int* bad_cel
 
 bool WithinLimits(const Totals& totals) {
     for (int kind = 1; kind <= 8; ++kind) {
-        if (totals.count[kind] > kLimit[kind]) return false;
+        if (totals.count[kind] > PieceCountLimit[kind]) return false;
     }
     return true;
 }
@@ -241,7 +238,7 @@ int ReadProblem(FILE* stream, unsigned char cells[81], int hands[24], ReadFailur
                                               "golds", "bishops", "rooks",  "kings"};
         const int kind = totals.over_kind;
         Describe(failure, "line %d: too many %s: %d, at most %d on the board and in both hands",
-                 totals.over_line, kKinds[kind], totals.count[kind], kLimit[kind]);
+                 totals.over_line, kKinds[kind], totals.count[kind], PieceCountLimit[kind]);
         return -1;
     }
     int sente_kings = 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/piece_limits.h"
+
 namespace {
 
 constexpr int PAWN = 1;
@@ -11,10 +13,8 @@ constexpr int KNIGHT = 3;
 constexpr int KING = 8;
 constexpr int PROMOTED = 8;
 constexpr int GOTE_COLOUR = 16;
-constexpr int MAX_HAND_COUNT = 18;  // the most of one kind any hand can hold (pawns)
-
-// The mal reader's limits, by kind: pawn to rook, then kings.
-constexpr int KIND_LIMIT[9] = {0, 18, 4, 4, 4, 4, 2, 2, 2};
+// The most of one kind any hand can hold: the pawns.
+constexpr int MAX_HAND_COUNT = PieceCountLimit[PAWN];
 const char* const KIND_NAME[9] = {"",      "pawns",   "lances", "knights", "silvers",
                                   "golds", "bishops", "rooks",  "kings"};
 const char* const PIECE_NAME[4] = {"", "pawn", "lance", "knight"};
@@ -131,8 +131,8 @@ int FarRank(int rank, bool gote) {
 int CheckCounts(const unsigned char cells[81], const int totals[9],
                 char reason[SFEN_REASON_SIZE]) {
     for (int kind = 1; kind <= KING; ++kind)
-        if (totals[kind] > KIND_LIMIT[kind]) {
-            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", KIND_LIMIT[kind],
+        if (totals[kind] > PieceCountLimit[kind]) {
+            snprintf(reason, SFEN_REASON_SIZE, "more than %d %s", PieceCountLimit[kind],
                      KIND_NAME[kind]);
             return -1;
         }

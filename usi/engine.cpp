@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/clock.h"
 #include "board/usi_move.h"
-#include "driver/platform.h"
+#include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -31,18 +32,21 @@ constexpr long GO_MATE_TIME_MAX = 600000;  // ms
 // Output: whole lines, flushed, from either thread
 // ---------------------------------------------------------------------------
 
-FILE* output = nullptr;
-std::mutex outputLock;
+// The protocol stream; both threads write to it, a line at a time under the lock.
+struct Channel {
+    FILE* output = nullptr;
+    std::mutex lock;
+};
 
-void Send(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Send(const char* format, ...) {
-    std::lock_guard<std::mutex> hold(outputLock);
+void Send(Channel& channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Send(Channel& channel, const char* format, ...) {
+    std::lock_guard<std::mutex> hold(channel.lock);
     va_list args;
     va_start(args, format);
-    vfprintf(output, format, args);
+    vfprintf(channel.output, format, args);
     va_end(args);
-    fputc('\n', output);
-    fflush(output);
+    fputc('\n', channel.output);
+    fflush(channel.output);
 }
 
 // A piece of the input quoted back: at most 32 bytes, anything but printable ASCII as '?', so
@@ -116,13 +120,6 @@ struct Options {
     bool shortest = true;
     long goMateTime = GO_MATE_TIME_DEFAULT;
 };
-Options options;
-size_t tableMebibytes = 0;  // the table in use, 0 while none
-long tableAsked = 0;        // the USI_Hash it was made for
-
-UsiPosition position;
-bool positionValid = false;
-char positionError[USI_ERROR_MAX] = "no position has been given";
 
 // One search at a time. The job and its outcome belong to the search thread while `running`.
 enum class SearchKind { kMate, kGame };
@@ -134,28 +131,50 @@ struct SearchJob {
     MateLimits limits;
     int lastMateLength;  // in the last info line, so a new length is told once
 };
-SearchJob job;
-MateSolver solver;  // its table of USI_Hash MiB, kept from go to go
-MateOutcome outcome;
-std::atomic<bool> stopFlag{false};
-std::atomic<bool> running{false};
-std::thread searcher;
 
-// The command line being read: USI_LINE_MAX bytes, one more to tell a longer line, and the NUL.
-char line[USI_LINE_MAX + 2];
+// Room for the words of an info line before its moves (at most 126 bytes: five numbers of up
+// to 20 digits and their names), and for a line with its moves.
+constexpr size_t INFO_HEAD_MAX = 160;
+constexpr size_t LINE_TEXT_MAX = INFO_HEAD_MAX + MATE_LINE_MAX * USI_MOVE_SIZE + 1;
 
-// `go infinite` and `go ponder` must not answer before `stop` (or `ponderhit`): the answer
-// waits here. Written by the search thread before it ends, read after it is joined.
-bool holdAnswer = false;
-bool answerPending = false;
-char answer[32];
+// Everything one session of the engine keeps, from the first command to `quit`: UsiMain owns
+// it and hands it to each command, and to the search thread while one runs.
+struct Session {
+    Channel channel;
 
-void Answer(const char* text) {
-    if (holdAnswer) {
-        snprintf(answer, sizeof(answer), "%s", text);
-        answerPending = true;
+    Options options;
+    size_t tableMebibytes = 0;  // the table in use, 0 while none
+    long tableAsked = 0;        // the USI_Hash it was made for
+
+    UsiPosition position;
+    bool positionValid = false;
+    char positionError[USI_ERROR_MAX] = "no position has been given";
+
+    SearchJob job;
+    MateSolver solver;  // its table of USI_Hash MiB, kept from go to go
+    MateOutcome outcome;
+    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> running{false};
+    std::thread searcher;
+    char searchText[LINE_TEXT_MAX];  // search thread: the info or checkmate line being written
+
+    // `go infinite` and `go ponder` must not answer before `stop` (or `ponderhit`): the answer
+    // waits here. Written by the search thread before it ends, read after it is joined.
+    bool holdAnswer = false;
+    bool answerPending = false;
+    char answer[32];
+
+    // The command line being read: USI_LINE_MAX bytes, one more to tell a longer line, and the
+    // NUL.
+    char line[USI_LINE_MAX + 2];
+};
+
+void Answer(Session& s, const char* text) {
+    if (s.holdAnswer) {
+        snprintf(s.answer, sizeof(s.answer), "%s", text);
+        s.answerPending = true;
     } else {
-        Send("%s", text);
+        Send(s.channel, "%s", text);
     }
 }
 
@@ -177,16 +196,11 @@ void AppendMoves(char* text, size_t* n, const Te* line, int length) {
     text[*n] = '\0';
 }
 
-// Room for the words of an info line before its moves (at most 126 bytes: five numbers of up
-// to 20 digits and their names), and for a line with its moves.
-constexpr size_t INFO_HEAD_MAX = 160;
-constexpr size_t LINE_TEXT_MAX = INFO_HEAD_MAX + MATE_LINE_MAX * USI_MOVE_SIZE + 1;
-
 // Search thread: an info line, with `score mate` once a mate is known and `pv` with its line
 // when that is given (pvLength > 0), as GUIs show them.
-void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength, const Te* pv,
-              int pvLength) {
-    static char text[LINE_TEXT_MAX];
+void SendInfo(Session& s, uint64_t nodes, long elapsedMs, int hashfull, int mateLength,
+              const Te* pv, int pvLength) {
+    char* text = s.searchText;
     const unsigned long long nps =
         elapsedMs > 0 ? (unsigned long long)(nodes * 1000 / uint64_t(elapsedMs)) : 0;
     char head[INFO_HEAD_MAX];
@@ -203,105 +217,114 @@ void SendInfo(uint64_t nodes, long elapsedMs, int hashfull, int mateLength, cons
         n += 3;
     }
     AppendMoves(text, &n, pv, pvLength);
-    Send("%s", text);
+    Send(s.channel, "%s", text);
 }
 
 // Search thread: `checkmate` and the line in USI moves, at most MATE_LINE_MAX of them.
-void SendLine(const Te* line, int length) {
-    static char text[LINE_TEXT_MAX];
+void SendLine(Session& s, const Te* line, int length) {
+    char* text = s.searchText;
     size_t n = 9;
     memcpy(text, "checkmate", n);
     AppendMoves(text, &n, line, length);
-    Send("%s", text);
+    Send(s.channel, "%s", text);
 }
 
 // Search thread: the solver's report, about once a second. The line read so far goes with it
 // when it is the known mate's and holds: a GUI shows it as the engine's best line.
-void OnProgress(const MateProgress& progress, void*) {
-    const bool pv = progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
-                    CheckMatingLine(job.start, job.side, progress.line, progress.lineLength) == 0;
-    SendInfo(progress.nodes, progress.elapsedMs, progress.hashfullPermille, progress.mateLength,
-             progress.line, pv ? progress.lineLength : 0);
+void OnProgress(const MateProgress& progress, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    SearchJob& job = s.job;
+    const bool pv =
+        progress.mateLength > 0 && progress.lineLength == progress.mateLength &&
+        CheckMateLine(job.start, job.side, progress.line, progress.lineLength, nullptr, 0);
+    SendInfo(s, progress.nodes, progress.elapsedMs, progress.hashfullPermille,
+             progress.mateLength, progress.line, pv ? progress.lineLength : 0);
     if (progress.mateLength > 0 && progress.mateLength != job.lastMateLength) {
         job.lastMateLength = progress.mateLength;
-        Send("info string mate in %d %s found%s", progress.mateLength, Plies(progress.mateLength),
+        Send(s.channel, "info string mate in %d %s found%s", progress.mateLength,
+             Plies(progress.mateLength),
              job.limits.shortest && progress.mateLength > 1 ? ", searching for a shorter one" : "");
     }
 }
 
 // Search thread: the solve and its answer line.
-void SearchMain() {
-    SolveMate(solver, job.board, job.side, job.limits, OnProgress, nullptr, &outcome);
+void SearchMain(Session* session) {
+    Session& s = *session;
+    const SearchJob& job = s.job;
+    MateOutcome& outcome = s.outcome;
+    SolveMate(s.solver, s.job.board, job.side, job.limits, OnProgress, &s, &outcome);
     bool mate = outcome.result == TSUMI && outcome.length > 0;
     const int length = outcome.length < MATE_LINE_MAX ? outcome.length : MATE_LINE_MAX;
     // A GUI shows the line as it comes: one that does not hold is never sent.
     if (mate) {
-        const int fails = CheckMatingLine(job.start, job.side, outcome.line, length);
+        const int fails = MateLineFault(job.start, job.side, outcome.line, length, nullptr, 0);
         if (fails != 0) {
-            Send("info string the solver's mating line fails at ply %d of %d; not sent", fails,
-                 length);
+            Send(s.channel, "info string the solver's mating line fails at ply %d of %d; not sent",
+                 fails, length);
             mate = false;
         }
     }
-    SendInfo(outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? length : 0,
+    SendInfo(s, outcome.nodes, outcome.elapsedMs, outcome.hashfullPermille, mate ? length : 0,
              outcome.line, mate ? length : 0);
     // Nothing is said of shorter mates where none can exist.
     if (mate && length == 1)
-        Send("info string mate in 1 ply");
+        Send(s.channel, "info string mate in 1 ply");
     else if (mate)
-        Send("info string mate in %d plies%s", length,
+        Send(s.channel, "info string mate in %d plies%s", length,
              outcome.provenShortest ? ", the shortest" : ", no shorter one proven absent");
     else if (outcome.result == FUTSUMI)
-        Send("info string no mate");
+        Send(s.channel, "info string no mate");
     else
-        Send("info string undecided after %ld ms", outcome.elapsedMs);
+        Send(s.channel, "info string undecided after %ld ms", outcome.elapsedMs);
 
     if (job.kind == SearchKind::kMate) {
         // A mate search never holds its answer.
         if (mate)
-            SendLine(outcome.line, length);
+            SendLine(s, outcome.line, length);
         else
-            Send("%s", outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
+            Send(s.channel, "%s",
+                 outcome.result == FUTSUMI ? "checkmate nomate" : "checkmate timeout");
     } else if (mate) {
         char move[USI_MOVE_SIZE];
         if (!TeToUsi(outcome.line[0], move, sizeof(move))) snprintf(move, sizeof(move), "?");
         char text[32];
         snprintf(text, sizeof(text), "bestmove %s", move);
-        Answer(text);
+        Answer(s, text);
     } else {
-        Answer("bestmove resign");
+        Answer(s, "bestmove resign");
     }
     // Once in 255 solves the table is wiped: after the answer, not inside a go's time.
-    solver.table.Tidy();
-    running.store(false);
+    s.solver.table.Tidy();
+    s.running.store(false);
 }
 
 // Ends the search at once (if any) and waits for its thread; `quiet` drops a held answer.
-void StopSearch(bool quiet) {
-    stopFlag.store(true);
-    if (searcher.joinable()) searcher.join();
-    if (answerPending && !quiet) Send("%s", answer);
-    answerPending = false;
-    holdAnswer = false;
+void StopSearch(Session& s, bool quiet) {
+    s.stopFlag.store(true);
+    if (s.searcher.joinable()) s.searcher.join();
+    if (s.answerPending && !quiet) Send(s.channel, "%s", s.answer);
+    s.answerPending = false;
+    s.holdAnswer = false;
 }
 
 // The table of the requested size, made at isready or at the first go. When that much memory
 // cannot be had, smaller sizes are tried so that the engine can still solve.
-bool EnsureTable() {
-    if (tableMebibytes > 0 && tableAsked == options.hashMebibytes) return true;
-    tableAsked = options.hashMebibytes;
-    size_t mebibytes = size_t(options.hashMebibytes);
+bool EnsureTable(Session& s) {
+    if (s.tableMebibytes > 0 && s.tableAsked == s.options.hashMebibytes) return true;
+    s.tableAsked = s.options.hashMebibytes;
+    size_t mebibytes = size_t(s.options.hashMebibytes);
     for (; mebibytes >= 1; mebibytes /= 2) {
-        if (MateSolverResize(solver, mebibytes)) break;
+        if (MateSolverResize(s.solver, mebibytes)) break;
     }
-    tableMebibytes = mebibytes;
+    s.tableMebibytes = mebibytes;
     if (mebibytes == 0) {
-        Send("info string USI_Hash: %ld MiB cannot be had, nor 1 MiB", options.hashMebibytes);
+        Send(s.channel, "info string USI_Hash: %ld MiB cannot be had, nor 1 MiB",
+             s.options.hashMebibytes);
         return false;
     }
-    if (mebibytes != size_t(options.hashMebibytes))
-        Send("info string USI_Hash: %ld MiB cannot be had; using %zu MiB", options.hashMebibytes,
-             mebibytes);
+    if (mebibytes != size_t(s.options.hashMebibytes))
+        Send(s.channel, "info string USI_Hash: %ld MiB cannot be had; using %zu MiB",
+             s.options.hashMebibytes, mebibytes);
     return true;
 }
 
@@ -309,14 +332,15 @@ bool EnsureTable() {
 // Commands
 // ---------------------------------------------------------------------------
 
-void CommandUsi() {
-    Send("%s", ID_NAME);
-    Send("%s", ID_AUTHOR);
-    Send("option name USI_Hash type spin default %ld min 1 max %ld", HASH_DEFAULT, HASH_MAX);
-    Send("option name ShortestMate type check default true");
-    Send("option name MateTimeForGo type spin default %ld min 0 max %ld", GO_MATE_TIME_DEFAULT,
-         GO_MATE_TIME_MAX);
-    Send("usiok");
+void CommandUsi(Session& s) {
+    Send(s.channel, "%s", ID_NAME);
+    Send(s.channel, "%s", ID_AUTHOR);
+    Send(s.channel, "option name USI_Hash type spin default %ld min 1 max %ld", HASH_DEFAULT,
+         HASH_MAX);
+    Send(s.channel, "option name ShortestMate type check default true");
+    Send(s.channel, "option name MateTimeForGo type spin default %ld min 0 max %ld",
+         GO_MATE_TIME_DEFAULT, GO_MATE_TIME_MAX);
+    Send(s.channel, "usiok");
 }
 
 bool ReadCheck(Word value, bool* out) {
@@ -331,10 +355,10 @@ bool ReadCheck(Word value, bool* out) {
     return false;
 }
 
-void CommandSetOption(const char* rest) {
+void CommandSetOption(Session& s, const char* rest) {
     Word w = NextWord(&rest);
     if (!Is(w, "name")) {
-        Send("info string setoption: expected name");
+        Send(s.channel, "info string setoption: expected name");
         return;
     }
     const Word name = NextWord(&rest);
@@ -343,52 +367,54 @@ void CommandSetOption(const char* rest) {
     if (Is(w, "value")) value = NextWord(&rest);
     const Quoted quotedName = Quote(name.p, name.length);
     const Quoted quotedValue = Quote(value.p, value.length);
-    if (running.load()) {
-        Send("info string setoption %s: not while searching", quotedName.text);
+    if (s.running.load()) {
+        Send(s.channel, "info string setoption %s: not while searching", quotedName.text);
         return;
     }
     long number;
     bool flag;
     if (IsName(name, "USI_Hash")) {
         if (!WordNumber(value, &number) || number < 1 || number > HASH_MAX) {
-            Send("info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
+            Send(s.channel, "info string USI_Hash: '%s' is not a number of MiB from 1 to %ld",
                  quotedValue.text, HASH_MAX);
             return;
         }
-        options.hashMebibytes = number;
+        s.options.hashMebibytes = number;
     } else if (IsName(name, "ShortestMate")) {
         if (!ReadCheck(value, &flag)) {
-            Send("info string ShortestMate: '%s' is not true or false", quotedValue.text);
+            Send(s.channel, "info string ShortestMate: '%s' is not true or false",
+                 quotedValue.text);
             return;
         }
-        options.shortest = flag;
+        s.options.shortest = flag;
     } else if (IsName(name, "MateTimeForGo")) {
         if (!WordNumber(value, &number) || number > GO_MATE_TIME_MAX) {
-            Send("info string MateTimeForGo: '%s' is not a number of ms from 0 to %ld",
+            Send(s.channel, "info string MateTimeForGo: '%s' is not a number of ms from 0 to %ld",
                  quotedValue.text, GO_MATE_TIME_MAX);
             return;
         }
-        options.goMateTime = number;
+        s.options.goMateTime = number;
     } else if (IsName(name, "USI_Ponder")) {
         // Sent by GUIs whatever the engine offers; this engine never ponders.
         if (!ReadCheck(value, &flag))
-            Send("info string USI_Ponder: '%s' is not true or false", quotedValue.text);
+            Send(s.channel, "info string USI_Ponder: '%s' is not true or false",
+                 quotedValue.text);
     } else {
-        Send("info string setoption: no option named '%s'", quotedName.text);
+        Send(s.channel, "info string setoption: no option named '%s'", quotedName.text);
     }
 }
 
-void CommandPosition(const char* rest) {
+void CommandPosition(Session& s, const char* rest) {
     char error[USI_ERROR_MAX];
-    positionValid = ParsePositionCommand(rest, &position, error);
-    if (!positionValid) {
-        memcpy(positionError, error, sizeof(error));
-        Send("info string %s", error);
+    s.positionValid = ParsePositionCommand(rest, &s.position, error);
+    if (!s.positionValid) {
+        memcpy(s.positionError, error, sizeof(error));
+        Send(s.channel, "info string %s", error);
     }
 }
 
 // Why a position that was read cannot be searched, or null.
-const char* Unsearchable() {
+const char* Unsearchable(const UsiPosition& position) {
     // A side to move that is in check is searched too: its first move must get out of check
     // and give check, which the solver's move generation sees to.
     if (position.board.KingSquare(position.side ^ GOTE) == 0)
@@ -398,17 +424,17 @@ const char* Unsearchable() {
 
 // A search with a deadline ends by itself: a script that sends its commands at once (a GUI
 // waits for the answer) gets each of them answered in turn. Waits for such a search to end.
-void WaitForTimedSearch() {
-    if (running.load() && job.limits.deadline > 0 && searcher.joinable()) searcher.join();
+void WaitForTimedSearch(Session& s) {
+    if (s.running.load() && s.job.limits.deadline > 0 && s.searcher.joinable()) s.searcher.join();
 }
 
-void CommandGo(const char* rest) {
-    WaitForTimedSearch();
-    if (running.load()) {
-        Send("info string go: a search is running; stop it first");
+void CommandGo(Session& s, const char* rest) {
+    WaitForTimedSearch(s);
+    if (s.running.load()) {
+        Send(s.channel, "info string go: a search is running; stop it first");
         return;
     }
-    StopSearch(true);  // joins the thread of the last search, which has ended
+    StopSearch(s, true);  // joins the thread of the last search, which has ended
 
     bool mate = false, infinite = false, ponder = false;
     long mateTime = -1, movetime = 0, byoyomi = 0, sideTime[2] = {0, 0};
@@ -423,8 +449,9 @@ void CommandGo(const char* rest) {
                 mateTime = number;
             } else {
                 const Quoted q = Quote(t.p, t.length);
-                Send("info string go mate: '%s' is neither a time in ms nor infinite", q.text);
-                Send("checkmate timeout");
+                Send(s.channel, "info string go mate: '%s' is neither a time in ms nor infinite",
+                     q.text);
+                Send(s.channel, "checkmate timeout");
                 return;
             }
         } else if (Is(w, "infinite")) {
@@ -442,22 +469,22 @@ void CommandGo(const char* rest) {
         }
     }
 
-    holdAnswer = !mate && (infinite || ponder);
+    s.holdAnswer = !mate && (infinite || ponder);
     // A position that did not load is not searched, and nothing is claimed about it: `nomate`
     // would show in a GUI as a proof. `timeout` says only that no answer was found.
-    if (!positionValid) {
-        Send("info string go: nothing searched: %s", positionError);
-        Answer(mate ? "checkmate timeout" : "bestmove resign");
+    if (!s.positionValid) {
+        Send(s.channel, "info string go: nothing searched: %s", s.positionError);
+        Answer(s, mate ? "checkmate timeout" : "bestmove resign");
         return;
     }
-    const char* why = Unsearchable();
+    const char* why = Unsearchable(s.position);
     if (why != nullptr) {
-        Send("info string %s", why);
-        Answer(mate ? "checkmate nomate" : "bestmove resign");
+        Send(s.channel, "info string %s", why);
+        Answer(s, mate ? "checkmate nomate" : "bestmove resign");
         return;
     }
-    if (!EnsureTable()) {
-        Answer(mate ? "checkmate timeout" : "bestmove resign");
+    if (!EnsureTable(s)) {
+        Answer(s, mate ? "checkmate timeout" : "bestmove resign");
         return;
     }
 
@@ -465,16 +492,17 @@ void CommandGo(const char* rest) {
     if (mate) {
         budget = mateTime;
     } else if (!infinite && !ponder) {
-        budget = options.goMateTime;
+        budget = s.options.goMateTime;
         if (movetime > 0 && movetime < budget) budget = movetime;
         if (byoyomi > 0 && byoyomi < budget) budget = byoyomi;
-        const long own = sideTime[position.side == SENTE ? 0 : 1];
+        const long own = sideTime[s.position.side == SENTE ? 0 : 1];
         if (byoyomi == 0 && movetime == 0 && own > 0 && own / 10 < budget) budget = own / 10;
     }
 
-    job.board = position.board;
-    job.start = position.board;
-    job.side = position.side;
+    SearchJob& job = s.job;
+    job.board = s.position.board;
+    job.start = s.position.board;
+    job.side = s.position.side;
     job.kind = mate ? SearchKind::kMate : SearchKind::kGame;
     job.lastMateLength = 0;
     job.limits = MateLimits();
@@ -482,12 +510,12 @@ void CommandGo(const char* rest) {
         const long deadline = MilliClock() + budget;
         job.limits.deadline = deadline > 0 ? deadline : 1;
     }
-    job.limits.stop = &stopFlag;
+    job.limits.stop = &s.stopFlag;
     // In a game any proven mate wins; only a mate problem asks for the shortest.
-    job.limits.shortest = mate && options.shortest;
-    stopFlag.store(false);
-    running.store(true);
-    searcher = std::thread(SearchMain);
+    job.limits.shortest = mate && s.options.shortest;
+    s.stopFlag.store(false);
+    s.running.store(true);
+    s.searcher = std::thread(SearchMain, &s);
 }
 
 enum class LineRead { kLine, kEnd, kTooLong, kNulByte };
@@ -495,7 +523,7 @@ enum class LineRead { kLine, kEnd, kTooLong, kNulByte };
 // Reads one line, its line end cut, into line[]. A line too long for it, or one holding a NUL
 // byte (which would end the text early), is read to its end and given back as such: either
 // way the next line is the next command.
-LineRead ReadLine(FILE* in) {
+LineRead ReadLine(FILE* in, char (&line)[USI_LINE_MAX + 2]) {
     size_t n = 0;
     bool any = false, nul = false, over = false;
     int c;
@@ -515,54 +543,60 @@ LineRead ReadLine(FILE* in) {
     return nul ? LineRead::kNulByte : LineRead::kLine;
 }
 
-}  // namespace
-
-int UsiMain(FILE* in, FILE* out) {
-    output = out;
-    // The board core's one-time trace is console text for the batch: no place on either
-    // stream of a GUI's engine.
-    SkipMoveGenTrace();
-    FillPieceKey();
-    for (LineRead read; (read = ReadLine(in)) != LineRead::kEnd;) {
+// The session's commands until `quit` or the end of the input.
+int RunSession(Session& s, FILE* in) {
+    for (LineRead read; (read = ReadLine(in, s.line)) != LineRead::kEnd;) {
         if (read == LineRead::kTooLong) {
-            Send("info string a line longer than %d bytes is ignored", USI_LINE_MAX);
+            Send(s.channel, "info string a line longer than %d bytes is ignored", USI_LINE_MAX);
             continue;
         }
         if (read == LineRead::kNulByte) {
-            Send("info string a line holding a NUL byte is ignored");
+            Send(s.channel, "info string a line holding a NUL byte is ignored");
             continue;
         }
-        const char* rest = line;
+        const char* rest = s.line;
         const Word command = NextWord(&rest);
         if (command.length == 0) continue;
         if (Is(command, "usi")) {
-            CommandUsi();
+            CommandUsi(s);
         } else if (Is(command, "isready")) {
-            if (!running.load()) EnsureTable();
-            Send("readyok");
+            if (!s.running.load()) EnsureTable(s);
+            Send(s.channel, "readyok");
         } else if (Is(command, "setoption")) {
-            CommandSetOption(rest);
+            CommandSetOption(s, rest);
         } else if (Is(command, "usinewgame")) {
             // Each go starts a new generation of the table: a new game needs nothing more.
         } else if (Is(command, "position")) {
-            CommandPosition(rest);
+            CommandPosition(s, rest);
         } else if (Is(command, "go")) {
-            CommandGo(rest);
+            CommandGo(s, rest);
         } else if (Is(command, "stop") || Is(command, "ponderhit")) {
-            StopSearch(false);
+            StopSearch(s, false);
         } else if (Is(command, "gameover")) {
-            StopSearch(true);
+            StopSearch(s, true);
         } else if (Is(command, "quit")) {
-            StopSearch(true);
+            StopSearch(s, true);
             return 0;
         } else {
             const Quoted q = Quote(command.p, command.length);
-            Send("info string unknown command %s", q.text);
+            Send(s.channel, "info string unknown command %s", q.text);
         }
     }
     // The input has ended: a search with a deadline may still answer; one without is stopped,
     // for no stop can come any more.
-    WaitForTimedSearch();
-    StopSearch(true);
+    WaitForTimedSearch(s);
+    StopSearch(s, true);
     return 0;
+}
+
+}  // namespace
+
+int UsiMain(FILE* in, FILE* out) {
+    // The board core's one-time trace is console text for the batch: no place on either
+    // stream of a GUI's engine.
+    SkipMoveGenTrace();
+    FillPieceKey();
+    Session session;  // about 100 KB, most of it the command line
+    session.channel.output = out;
+    return RunSession(session, in);
 }

@@ -90,21 +90,3 @@ bool ParsePositionCommand(const char* arguments, UsiPosition* out, char error[US
     }
     return true;
 }
-
-int CheckMatingLine(const Board& start, int side, const Te* line, int length) {
-    Board board = start;
-    const int attacker = side;
-    Te moves[MAX_MOVES];
-    for (int ply = 0; ply < length; ++ply) {
-        const int count = board.GenMoves(side, moves);
-        int i = 0;
-        while (i < count && moves[i].Id() != line[ply].Id()) ++i;
-        if (i == count) return ply + 1;
-        board.Move(side, moves[i]);
-        side ^= GOTE;
-        if (side != attacker && !board.InCheck(side)) return ply + 1;
-    }
-    if (side == attacker || !board.InCheck(side) || board.GenMoves(side, moves) != 0)
-        return length + 1;
-    return 0;
-}

@@ -1,7 +1,7 @@
 // The `position` command of USI: its arguments to a Board, the moves played on with the board
-// core; and the engine's check of a mating line before it is sent. Positions are read by the
-// project's one SFEN reader (problem/sfen.h) and moves by the board core's USI codec
-// (board/usi_move.h), so that kazane-usi and the batch refuse the same positions.
+// core. Positions are read by the project's one SFEN reader (problem/sfen.h) and moves by the
+// board core's USI codec (board/usi_move.h), so that kazane-usi and the batch refuse the same
+// positions.
 #ifndef KAZANE_USI_POSITION_H
 #define KAZANE_USI_POSITION_H
 
@@ -25,11 +25,5 @@ extern const char* const USI_STARTPOS_SFEN;
 // so is a position whose side not to move is in check. On failure *out is unspecified and
 // error says what is wrong (the first bad move too).
 bool ParsePositionCommand(const char* arguments, UsiPosition* out, char error[USI_ERROR_MAX]);
-
-// Checks a mating line from the position with `side` to move: every move legal, every move of
-// `side` a check, and at the end the other side in check with no legal reply (an interposition
-// left out counts as a reply: whether it is futile only a search can tell). Gives 0 when the
-// line holds, else the 1-based ply that fails, length + 1 when the end is no mate.
-int CheckMatingLine(const Board& board, int side, const Te* line, int length);
 
 #endif  // KAZANE_USI_POSITION_H

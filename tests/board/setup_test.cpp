@@ -76,6 +76,23 @@ TEST(Encoding, PieceCodes) {
     EXPECT_EQ(HandCount(HandAdd(0, KY), KY), 1);
 }
 
+// The initial position holds every piece of the game once: its count of each kind is the limit,
+// and the piece numbers of each kind have room for exactly that many.
+TEST(Encoding, PieceCountLimitsAreTheInitialPositionsPieces) {
+    const Board board = FromSfen(INITIAL_SFEN);
+    int counts[9] = {};
+    for (int sq = 0x11; sq <= 0x99; ++sq)
+        if (IsBoardSquare(sq) && board.ban[sq] != EMPTY) {
+            const int kind = PieceKindOf(board.ban[sq]);
+            ++counts[kind == OU ? OU : HandKind(kind)];
+        }
+    for (int kind = FU; kind <= OU; ++kind) {
+        EXPECT_EQ(counts[kind], PieceCountLimit[kind]) << kind;
+        const int numbers = kind == OU ? 2 : KnLast[kind] - KnFirst[kind] + 1;
+        EXPECT_EQ(numbers, PieceCountLimit[kind]) << kind;
+    }
+}
+
 TEST(KeyTable, Rand64SequenceAndFilling) {
     // Marsaglia's xorshift64 (13, 7, 17) from 88172645463325252: its first published outputs are
     // the first keys drawn, for piece code 1 on squares 0x11, 0x12, 0x13.

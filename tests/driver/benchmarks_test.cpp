@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.h"
+#include "driver/benchmarks/bench_common.h"
 #include "run_program.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "budget.h"
+#include "driver/batch/budget.h"
 #include "run_program.h"
 
 TEST(Budget, NodesAndMillisecondsForEverySecondsValue) {

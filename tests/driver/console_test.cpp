@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
-#include "progress.h"
+#include "base/output.h"
+#include "driver/batch/progress.h"
 #include "run_program.h"
 
 namespace {

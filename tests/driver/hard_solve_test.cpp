@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "corpus_line.h"
-#include "driver/proof_verify.h"
+#include "driver/solution/proof_verify.h"
 #include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"

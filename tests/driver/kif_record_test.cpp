@@ -1,7 +1,7 @@
 // KIF records: their names, their text, the orientations mapped back, and three independent KIF
 // readers (shogiops, tsshogi and json-kifu-format, run with node) replaying the corpus solutions
 // and the records of a -D6 run, as written.
-#include "driver/kif_record.h"
+#include "driver/solution/kif_record.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

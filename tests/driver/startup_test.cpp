@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "board/shogi.h"
-#include "options.h"
+#include "driver/options.h"
+#include "driver/startup.h"
 #include "run_program.h"
-#include "startup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/platform.h"
+#include "base/clock.h"
 #include "mate/counters.h"
 
 namespace {

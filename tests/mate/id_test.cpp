@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/platform.h"
+#include "base/clock.h"
 #include "mate/counters.h"
 #include "mate/dfpn_hash.h"
 #include "problem/reader.h"

@@ -146,6 +146,37 @@ TEST(CheckMateLine, PawnDropMateFailsPawnPushMatePasses) {
     EXPECT_TRUE(Check(push, push.moves, &why)) << why;
 }
 
+// The ply a line fails at, which kazane-usi reports, on every listed solution and spoilt copies
+// of it: without its last move, or its last two, a line ends in no mate; a first move the
+// position does not have fails at once.
+TEST(MateLineFault, PlyOfTheFaultOnCorpusLines) {
+    for (const CorpusEntry& e : LoadCorpusTsv()) {
+        const std::string label = e.set + "/" + e.id;
+        const CorpusLine c = ReadCorpusLine(e.sfen, e.solution);
+        ASSERT_TRUE(c.ok) << label << ": " << c.error;
+        const int n = int(c.moves.size());
+        const auto fault = [&c](const std::vector<Te>& line, int length) {
+            return MateLineFault(c.start, c.attacker, line.data(), length, nullptr, 0);
+        };
+        // zukou 026 leaves out the futile drops at its end.
+        const bool futileLeft = e.set == "zukou" && e.id == "026";
+        EXPECT_EQ(fault(c.moves, n), futileLeft ? n + 1 : 0) << label;
+        EXPECT_EQ(fault(c.moves, n - 1), n) << label;
+        if (n >= 3) {
+            // The defender to move after a check: it has a reply, since the book line goes on.
+            EXPECT_EQ(fault(c.moves, n - 2), n - 1) << label;
+        }
+        std::vector<Te> spoilt = c.moves;
+        spoilt[0] = Te(0x55, 0x11, 0, FU, 0);  // no such move
+        EXPECT_EQ(fault(spoilt, n), 1) << label;
+    }
+    // A legal move that is no check.
+    CorpusLine noCheck = ReadCorpusLine("4k4/9/9/9/9/9/9/9/4K4 b G 1", "G*5e");
+    ASSERT_TRUE(noCheck.ok);
+    EXPECT_EQ(MateLineFault(noCheck.start, noCheck.attacker, noCheck.moves.data(), 1, nullptr, 0),
+              1);
+}
+
 // Bad arguments and the reason buffer's bound.
 TEST(CheckMateLine, RefusesBadArgumentsAndCutsTheReason) {
     CorpusLine push = ReadCorpusLine("7nk/9/7GP/9/9/9/9/9/9 b - 1", "1c1b");

@@ -28,8 +28,6 @@
 
 namespace {
 
-// Pieces of each kind in a set, by hand kind (pawn .. rook).
-constexpr int KindLimit[8] = {0, 18, 4, 4, 4, 4, 2, 2};
 const char KindLetter[8] = {0, 'P', 'L', 'N', 'S', 'G', 'B', 'R'};
 
 struct Diagram {
@@ -108,7 +106,7 @@ bool Legal(const Diagram& d, Board* out) {
     int counts[8];
     CountPieces(d, counts);
     for (int k = 1; k <= 7; ++k)
-        if (counts[k] > KindLimit[k]) return false;
+        if (counts[k] > PieceCountLimit[k]) return false;
     int kings[2] = {0, 0};
     for (int file = 1; file <= 9; ++file) {
         int pawns[2] = {0, 0};
