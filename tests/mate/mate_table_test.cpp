@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "mate/mate_solver.h"
 
@@ -78,6 +79,72 @@ TEST_F(MateTableTest, HandsAndBoundsDecideWhatAnEntryServes) {
     EXPECT_EQ(Probe(13, gold, 5).dn, 0u);
     EXPECT_NE(Probe(13, gold, 11).dn, 0u);
     EXPECT_TRUE(Probe(13, gold, 7).bounded);
+}
+
+// A disproof that rests on positions of the path counts only below the same positions: the
+// signature of the plies above it must match, on any path that has them at those plies.
+TEST_F(MateTableTest, RepetitionDisproofsCountOnlyBelowTheSamePositions) {
+    const Mochigoma gold = HandUnit[KI];
+    // Signatures of the positions at plies 0 .. i - 1 of two paths that share plies 2 and 3.
+    const uint32_t path[6] = {0, 0x11, 0x11 ^ 0x22, 0x11 ^ 0x22 ^ 0x33, 0x11 ^ 0x22 ^ 0x33 ^ 0x44,
+                              0x11 ^ 0x22 ^ 0x33 ^ 0x44 ^ 0x55};
+    const uint32_t other[6] = {0, 0x99, 0x99 ^ 0x22, 0x99 ^ 0x22 ^ 0x33, 0x99 ^ 0x22 ^ 0x33 ^ 0x44,
+                               0x99 ^ 0x22 ^ 0x33 ^ 0x66};
+    // At ply 4, resting on the positions at plies 2 and 3.
+    table.StoreRepetition(21, gold, 5, 2, path[4] ^ path[2]);
+    auto probe = [&](const uint32_t* signatures, int ply, Mochigoma hand) {
+        MateProbe p;
+        p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
+        p.repetition = p.pathOrPawnDrop = p.bounded = false;
+        table.Probe(21, hand, MATE_UNBOUNDED, signatures, ply, &p);
+        return p;
+    };
+    MateProbe p = probe(path, 4, gold);
+    EXPECT_EQ(p.dn, 0u);
+    EXPECT_TRUE(p.repetition);
+    EXPECT_EQ(p.repetitionPly, 2);
+    // Another path with the same positions at plies 2 and 3: the same.
+    EXPECT_EQ(probe(other, 4, gold).dn, 0u);
+    // Other positions above, or the position met at another ply: no disproof, and a miss counted.
+    const uint64_t misses = table.RepetitionMisses();
+    EXPECT_NE(probe(other, 5, gold).dn, 0u);
+    EXPECT_NE(probe(path, 3, gold).dn, 0u);
+    EXPECT_EQ(table.RepetitionMisses(), misses + 2);
+    // Another hand: no disproof either (a loop keeps its hands).
+    EXPECT_NE(probe(path, 4, 2 * gold).dn, 0u);
+    EXPECT_EQ(table.RepetitionStores(), 1u);
+}
+
+// Shared among threads, the table takes their stores and lookups at once: each thread finds
+// what it stored, bar what full buckets gave up, and the counts add up.
+TEST_F(MateTableTest, SharedAmongThreadsEachFindsItsEntries) {
+    MateTable shared;
+    ASSERT_TRUE(shared.Allocate(16));
+    ASSERT_TRUE(shared.Share(4));
+    shared.NewSolve();
+    constexpr uint64_t kEach = 40000;
+    uint64_t found[4] = {};
+    std::thread threads[4];
+    for (int t = 0; t < 4; ++t)
+        threads[t] = std::thread([&shared, &found, t] {
+            for (uint64_t i = 0; i < kEach; ++i)
+                shared.StoreProof(KeyOf(t * kEach + i), 0, 1, uint32_t(i), 5);
+            for (uint64_t i = 0; i < kEach; ++i) {
+                MateProbe p;
+                p.pn = 1, p.dn = 1, p.work = 0, p.best = 0, p.length = 0;
+                p.repetition = p.pathOrPawnDrop = p.bounded = false;
+                shared.Probe(KeyOf(t * kEach + i), 0, MATE_UNBOUNDED, kNoPath, 0, &p);
+                if (p.pn == 0 && p.best == uint32_t(i)) ++found[t];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    uint64_t all = 0;
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_GE(found[t], kEach - kEach / 100) << t;
+        all += found[t];
+    }
+    EXPECT_EQ(shared.UsedEntries(), all);
+    shared.Release();
 }
 
 }  // namespace
