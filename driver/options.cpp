@@ -9,6 +9,7 @@
 
 #include "base/output.h"
 #include "base/system.h"
+#include "mate/mate_threads.h"
 
 int solverSelector = 4;
 int orientationCount = 1;
@@ -21,6 +22,7 @@ bool overwriteRecords = false;
 bool verifyProof = false;
 bool quietConsole = false;
 int jobCount = 1;
+int threadCount = 1;
 
 namespace {
 
@@ -85,6 +87,20 @@ bool ParseJobCount(const char* value) {
     return true;
 }
 
+// -T: a whole number of threads from 1 to the most a solve can run on.
+bool ParseThreadCount(const char* value) {
+    char* end;
+    errno = 0;
+    long n = strtol(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || n < 1 || n > MATE_THREADS_MAX) {
+        fprintf(stderr, "kazane: -T needs a number of threads from 1 to %d, not '%s'\n",
+                MATE_THREADS_MAX, value);
+        return false;
+    }
+    threadCount = int(n);
+    return true;
+}
+
 // The value of the option at argv[*i]: attached to it (-s30) or the next argument (-s 30),
 // which is then consumed. Null when there is none.
 const char* OptionValue(int argc, char** argv, int* i) {
@@ -122,6 +138,7 @@ void PrintMoreUsage() {
             "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
             "と合計だけを表示する\n");
     fprintf(stderr, "  -f                        overwrite existing -p records\n");
+    fprintf(stderr, "  -T threads                threads each -D6 solve runs on (default 1)\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -213,6 +230,13 @@ Command ParseOptions(int argc, char** argv) {
                 const char* value = OptionValue(argc, argv, &i);
                 if (value == nullptr) break;
                 if (!ParseJobCount(value)) return exitCommand;
+                continue;
+            }
+            case 'T': {
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
+                if (!ParseThreadCount(value)) return exitCommand;
+                given('T');
                 continue;
             }
             default:

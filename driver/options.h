@@ -19,6 +19,7 @@ extern bool overwriteRecords;        // -f: -p replaces a record of the same nam
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
 extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
 extern int jobCount;           // -j: problems solved at once, 1 = in this process
+extern int threadCount;        // -T: threads each -D6 solve runs on
 
 enum class CommandKind {
     kBatch,          // solve the problem arguments, or show the initial position if none
