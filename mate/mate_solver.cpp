@@ -375,6 +375,8 @@ bool MateSolverResize(MateSolver& solver, size_t mebibytes) {
     return true;
 }
 
+MateSolver::~MateSolver() { MateSolverRelease(*this); }
+
 void MateSolverRelease(MateSolver& solver) {
     MateSolverSetThreads(solver, 1);
     solver.table.Release();

@@ -81,6 +81,11 @@ struct MateProbe {
 
 // The table. One owner; the owner's searches share it. Fresh from Allocate, it holds nothing.
 struct MateTable {
+    MateTable() = default;
+    ~MateTable() { Release(); }
+    MateTable(const MateTable&) = delete;
+    MateTable& operator=(const MateTable&) = delete;
+
     // Gives the table `mebibytes` MiB (replacing any it had). False, leaving no table, when the
     // memory cannot be had.
     bool Allocate(size_t mebibytes);
