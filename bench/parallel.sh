@@ -7,8 +7,9 @@
 # Usage: bench/parallel.sh CORPUS_DIR [threads (default 8)] [seconds (default 30)]
 #   CORPUS_DIR holds the zukou and musou folders, and problems.tsv in it or beside it.
 # Variables: BUILD (default: build beside this script's folder), LONGEST (plies from which a
-#   classic counts as one of the longest, default 200). Runs take the first processors the
-#   process may use; nothing else should run on them.
+#   classic counts as one of the longest, default 200), ROWS (a file for one row per problem:
+#   name, plies, then decided and solve time with -T 1 and with -T N). Runs take the first
+#   processors the process may use; nothing else should run on them.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,4 +55,5 @@ paste "$work/one.txt" "$work/many.txt" | awk -F'\t' -v n="$threads" '
 echo "the longest classics (from $longest plies), solve times with -T 1 and -T $threads:"
 paste "$work/classics.tsv" "$work/one.txt" "$work/many.txt" |
     awk -F'\t' -v from="$longest" '$2 >= from {printf "  %-14s %4d plies  %8.1f s  %8.1f s  %5.1f times faster\n", $1, $2, $5, $8, ($8 > 0 ? $5 / $8 : 0)}'
+[ -n "${ROWS:-}" ] && paste "$work/classics.tsv" "$work/one.txt" "$work/many.txt" | cut -f1,2,4,5,7,8 > "$ROWS"
 echo "peak resident memory: $(cat "$work/one.rss") KiB with -T 1, $(cat "$work/many.rss") KiB with -T $threads"
