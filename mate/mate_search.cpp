@@ -137,9 +137,6 @@ namespace {
 inline uint64_t Mix(uint64_t key, Mochigoma hand) {
     return key ^ (uint64_t(hand) + 1) * 0x9E3779B97F4A7C15ull;
 }
-inline uint32_t Signature(uint64_t mix) {
-    return uint32_t(mix >> 32) ^ uint32_t(mix);
-}
 
 // The ply at which the position stands on the current path, or -1.
 inline int OnPath(MateSearch& s, uint64_t mix) {
@@ -149,7 +146,7 @@ inline int OnPath(MateSearch& s, uint64_t mix) {
     return -1;
 }
 inline void PushPath(MateSearch& s, uint64_t mix) {
-    s.pathSignature[s.pathDepth + 1] = s.pathSignature[s.pathDepth] ^ Signature(mix);
+    s.pathSignature[s.pathDepth + 1] = s.pathSignature[s.pathDepth] ^ MatePathSignature(mix);
     s.pathMix[s.pathDepth++] = mix;
     ++s.pathBucket[mix & (PATH_BUCKETS - 1)];
 }

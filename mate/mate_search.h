@@ -53,4 +53,15 @@ inline uint64_t MatePositionKey(uint64_t boardKey, bool attackerToMove) {
     return key == 0 ? 1 : key;
 }
 
+// A position's part of a path's signature, which XORs them (`mix`: its key mixed with the
+// attacker's hand). The keys are XORs of piece-square keys, so a signature linear in them would
+// give two plies the key change of their move alone, the same wherever that move is made, and
+// a repetition entry would hold on paths through other positions. Mixed first, a signature
+// says which positions the path holds.
+inline uint32_t MatePathSignature(uint64_t mix) {
+    mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t((mix ^ (mix >> 31)) >> 32);
+}
+
 #endif  // KAZANE_MATE_MATE_SEARCH_H

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "mate/mate_search.h"
 #include "mate/mate_solver.h"
 
 namespace {
@@ -113,6 +114,22 @@ TEST_F(MateTableTest, RepetitionDisproofsCountOnlyBelowTheSamePositions) {
     // Another hand: no disproof either (a loop keeps its hands).
     EXPECT_NE(probe(path, 4, 2 * gold).dn, 0u);
     EXPECT_EQ(table.RepetitionStores(), 1u);
+}
+
+// Position keys are XORs of piece-square keys, so one move changes every key it is made in by
+// the same bits. Two plies' signatures must still say which positions they hold, not just which
+// move led from one to the other: else a repetition entry found through one pair of positions
+// would hold through any other pair joined by that move.
+TEST_F(MateTableTest, PathSignaturesTellPositionsApartNotOnlyTheirMoves) {
+    const uint64_t move = KeyOf(1000);
+    int same = 0;
+    for (uint64_t i = 0; i < 1000; ++i) {
+        const uint64_t before = KeyOf(i), other = KeyOf(i + 2000);
+        const uint32_t pair = MatePathSignature(before) ^ MatePathSignature(before ^ move);
+        const uint32_t otherPair = MatePathSignature(other) ^ MatePathSignature(other ^ move);
+        same += pair == otherPair;
+    }
+    EXPECT_EQ(same, 0);
 }
 
 // Shared among threads, the table takes their stores and lookups at once: each thread finds
