@@ -2,7 +2,8 @@
 # -D6 on several threads against one: the 200 classics (zukou, musou) at -s 30 -H 1024 with
 # -T 1 and with -T N, whole solves (the shortest mate included). Prints, for the problems both
 # decide, the total of the solve times (思考時間) of each and their ratio; the same for the
-# longest classics one by one; how many each decided; and the peak resident memory of each run.
+# longest classics one by one; how many each decided; the problems whose length both runs proved
+# shortest and that differ (one claim is false); and the peak resident memory of each run.
 #
 # Usage: bench/parallel.sh CORPUS_DIR [threads (default 8)] [seconds (default 30)]
 #   CORPUS_DIR holds the zukou and musou folders, and problems.tsv in it or beside it.
@@ -41,6 +42,12 @@ run() {  # tag threads
     LC_ALL=C awk -F'\t' -v unknown="$(printf '\225\163\226\276')" \
         '{print $1 "\t" (substr($2, 1, 4) == unknown ? 0 : 1)}' "$work/$1.log" > "$work/$1.decided"
     paste "$work/$1.decided" "$work/$1.times" > "$work/$1.txt"
+    # The lengths proven shortest, by problem: "D6: 手数 N (最短)" after the problem's file is read.
+    LC_ALL=C awk -v read="$(printf '\223\307\215\236\202\335\220\254\214\367')" \
+        -v plies="D6: $(printf '\216\350\220\224') " -v shortest="($(printf '\215\305\222Z'))" '
+        index($0, read) == 1 {name = $0; sub(/^[^[]*\[/, "", name); sub(/\].*$/, "", name)}
+        index($0, plies) == 1 && index($0, shortest) {split(substr($0, length(plies) + 1), f, " "); print name "\t" f[1]}
+    ' "$work/$1.out" | LC_ALL=C sort > "$work/$1.shortest"
 }
 run one 1
 run many "$threads"
@@ -56,4 +63,8 @@ echo "the longest classics (from $longest plies), solve times with -T 1 and -T $
 paste "$work/classics.tsv" "$work/one.txt" "$work/many.txt" |
     awk -F'\t' -v from="$longest" '$2 >= from {printf "  %-14s %4d plies  %8.1f s  %8.1f s  %5.1f times faster\n", $1, $2, $5, $8, ($8 > 0 ? $5 / $8 : 0)}'
 [ -n "${ROWS:-}" ] && paste "$work/classics.tsv" "$work/one.txt" "$work/many.txt" | cut -f1,2,4,5,7,8 > "$ROWS"
+# A length proven shortest on one count of threads and another on the other: one claim is false.
+LC_ALL=C join -t "$(printf '\t')" "$work/one.shortest" "$work/many.shortest" | awk -F'\t' -v n="$threads" '
+    {both++} $2 != $3 {printf "  DIFFERENT SHORTEST: %s %s plies with -T 1, %s with -T %d\n", $1, $2, $3, n; bad++}
+    END {printf "proven shortest in both runs: %d, of which %d differ in length\n", both, bad}'
 echo "peak resident memory: $(cat "$work/one.rss") KiB with -T 1, $(cat "$work/many.rss") KiB with -T $threads"
