@@ -319,13 +319,33 @@ void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
     }
 }
 
+// A search without a cap of its own. On threads, turns about with one thread, each with a cap
+// that doubles: where a bound holds no mate, threads that part ways over one table must each
+// disprove their own subtrees and may take many times the nodes of one (zukou 083, 159 plies:
+// 1.3 million nodes on one thread, 8 to 16 million on six), while elsewhere they decide in a
+// fraction of one thread's time (zukou 021, 17 plies: 1.7 s on eight, 8.4 s on one). Taking
+// turns costs at most a few times the better of the two; what each turn learnt stays in the
+// table.
+int SearchWithoutCap(Solve& v, int bound, uint64_t step, MateSearchRoot* root) {
+    if (v.solver->helpers == nullptr || bound < SMALLEST_SHARED_BOUND)
+        return Search(v, true, bound, root);
+    for (uint64_t cap = step;; cap *= 2) {
+        for (int turn = 0; turn < 2; ++turn) {
+            v.oneThread = turn == 0;
+            const int r = Search(v, true, bound, root, cap);
+            v.oneThread = false;
+            // Undecided for another reason than the cap: another turn would learn no more.
+            if (r != 0 || root->stop != MateStop::kNodes || OutOfLimits(v)) return r;
+        }
+    }
+}
+
 // Where a step ran out: up from the floor, without a step; the first bound that holds a mate
 // gives the shortest, and none below the mate known proves it.
-void AscendWithoutStep(Solve& v, Bounds* b) {
-    v.oneThread = true;
+void AscendWithoutStep(Solve& v, uint64_t step, Bounds* b) {
     for (int bound = b->floor; b->stalled && !OutOfLimits(v) && bound < b->plies; bound += 2) {
         MateSearchRoot tight;
-        const int r = Search(v, true, bound, &tight);
+        const int r = SearchWithoutCap(v, bound, step, &tight);
         if (r == FUTSUMI) continue;
         if (r == TSUMI) {
             KnowLength(v, b, tight.length);
@@ -334,7 +354,6 @@ void AscendWithoutStep(Solve& v, Bounds* b) {
         b->stalled = false;
     }
     if (b->stalled && !OutOfLimits(v)) b->exact = true;
-    v.oneThread = false;
 }
 
 // After the first proof: the shortest mate within the limits, and its line in out->line when
@@ -346,7 +365,7 @@ void FindShortest(Solve& v, const MateSearchRoot& first, MateOutcome* out) {
     Bounds b{1, first.length, false, false};
     if (b.plies <= ASCENT_FIRST_PLIES) AscendFromOnePly(v, step, &b);
     DescendFromTheProof(v, step, &b);
-    AscendWithoutStep(v, &b);
+    AscendWithoutStep(v, step, &b);
     if (b.exact && ShortestLine(v, b.plies, v.line)) {
         memcpy(out->line, v.line, sizeof(Te) * b.plies);
         out->length = b.plies;
