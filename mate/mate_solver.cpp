@@ -22,6 +22,9 @@ constexpr int ASCENT_FIRST_PLIES = 63;
 // at least this many. An easy first proof would otherwise cut short the disproof of the bound
 // below the mate, and a step that runs out leaves its bound to be searched again.
 constexpr uint64_t STEP_NODES_AT_LEAST = 1000000;
+// The first turn's cap of a search of the line on one thread (see SearchWithoutCap): the
+// line's searches are mostly small, and a few take millions of nodes.
+constexpr uint64_t LINE_STEP_NODES = 1000000;
 
 // One solve's searches, all on the same board and the solver's table.
 struct Solve {
@@ -38,9 +41,7 @@ struct Solve {
     int widenings;
     const MateOutcome* out = nullptr;  // for the progress reports: the line read so far
     Te line[MATE_LINE_MAX];            // a line being read
-    // The searches from here on run on this thread alone, helpers or not: where a search
-    // without a cap of its own must prove that a bound holds no mate, threads that went each
-    // their own way over one table have been seen to take many times the nodes of one.
+    // The next searches run on this thread alone, helpers or not (see SearchWithoutCap).
     bool oneThread = false;
 };
 
@@ -195,13 +196,33 @@ int ProofLine(Solve& v, Te* line) {
     return ok && ply % 2 == 1 ? ply : 0;
 }
 
+// A search without a cap of its own. On threads, turns about with one thread, each with a cap
+// that doubles: where a bound holds no mate, threads that part ways over one table must each
+// disprove their own subtrees and may take many times the nodes of one (zukou 083, 159 plies:
+// 1.3 million nodes on one thread, 8 to 16 million on six), while elsewhere they decide in a
+// fraction of one thread's time (zukou 021, 17 plies: 1.7 s on eight, 8.4 s on one). Taking
+// turns costs at most a few times the better of the two; what each turn learnt stays in the
+// table.
+int SearchWithoutCap(Solve& v, bool attackerToMove, int bound, uint64_t step,
+                     MateSearchRoot* root) {
+    if (v.solver->helpers == nullptr || bound < SMALLEST_SHARED_BOUND)
+        return Search(v, attackerToMove, bound, root);
+    for (uint64_t cap = step;; cap *= 2) {
+        for (int turn = 0; turn < 2; ++turn) {
+            v.oneThread = turn == 0;
+            const int r = Search(v, attackerToMove, bound, root, cap);
+            v.oneThread = false;
+            // Undecided for another reason than the cap: another turn would learn no more.
+            if (r != 0 || root->stop != MateStop::kNodes || OutOfLimits(v)) return r;
+        }
+    }
+}
+
 // The line of a mate known to take exactly `plies`: at attacker nodes the first check (in
 // generator order) that mates in the plies left, at defender nodes the first reply that is not
 // mated sooner, so the defender holds out longest. Returns false when a step could not be
 // decided within the limits.
 bool ShortestLine(Solve& v, int plies, Te* line) {
-    const bool oneThread = v.oneThread;
-    v.oneThread = true;  // its searches are many and small, and each must be decided
     Board& board = *v.board;
     Te moves[MAX_MOVES];
     uint8_t pawnDropSeen = 0;
@@ -219,7 +240,8 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
                     MateProbe p;
                     MateSearchRoot root;
                     found = pass == 0 ? ProofInTable(v, false, left - 1, &p)
-                                      : Search(v, false, left - 1, &root) == TSUMI;
+                                      : SearchWithoutCap(v, false, left - 1, LINE_STEP_NODES,
+                                                       &root) == TSUMI;
                     board.UndoMove(v.attacker, moves[i]);
                     if (found) next = moves[i];
                 }
@@ -239,7 +261,7 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
                 } else {
                     board.Move(v.defender, moves[i]);
                     MateSearchRoot root;
-                    const int r = Search(v, true, left - 3, &root);
+                    const int r = SearchWithoutCap(v, true, left - 3, LINE_STEP_NODES, &root);
                     board.UndoMove(v.defender, moves[i]);
                     found = r == FUTSUMI;
                     if (r == 0 && undecided < 0) undecided = i;
@@ -259,7 +281,6 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
     }
     const bool mated = ok && board.GenMoves(v.defender, moves) == 0 && board.InCheck(v.defender);
     TakeBack(v, line, ply);
-    v.oneThread = oneThread;
     return mated && ply == plies;
 }
 
@@ -319,33 +340,12 @@ void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
     }
 }
 
-// A search without a cap of its own. On threads, turns about with one thread, each with a cap
-// that doubles: where a bound holds no mate, threads that part ways over one table must each
-// disprove their own subtrees and may take many times the nodes of one (zukou 083, 159 plies:
-// 1.3 million nodes on one thread, 8 to 16 million on six), while elsewhere they decide in a
-// fraction of one thread's time (zukou 021, 17 plies: 1.7 s on eight, 8.4 s on one). Taking
-// turns costs at most a few times the better of the two; what each turn learnt stays in the
-// table.
-int SearchWithoutCap(Solve& v, int bound, uint64_t step, MateSearchRoot* root) {
-    if (v.solver->helpers == nullptr || bound < SMALLEST_SHARED_BOUND)
-        return Search(v, true, bound, root);
-    for (uint64_t cap = step;; cap *= 2) {
-        for (int turn = 0; turn < 2; ++turn) {
-            v.oneThread = turn == 0;
-            const int r = Search(v, true, bound, root, cap);
-            v.oneThread = false;
-            // Undecided for another reason than the cap: another turn would learn no more.
-            if (r != 0 || root->stop != MateStop::kNodes || OutOfLimits(v)) return r;
-        }
-    }
-}
-
 // Where a step ran out: up from the floor, without a step; the first bound that holds a mate
 // gives the shortest, and none below the mate known proves it.
 void AscendWithoutStep(Solve& v, uint64_t step, Bounds* b) {
     for (int bound = b->floor; b->stalled && !OutOfLimits(v) && bound < b->plies; bound += 2) {
         MateSearchRoot tight;
-        const int r = SearchWithoutCap(v, bound, step, &tight);
+        const int r = SearchWithoutCap(v, true, bound, step, &tight);
         if (r == FUTSUMI) continue;
         if (r == TSUMI) {
             KnowLength(v, b, tight.length);
