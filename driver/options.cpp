@@ -19,6 +19,8 @@ bool firstProofOnly = false;
 const char* recordDirectory = nullptr;
 bool overwriteRecords = false;
 bool verifyProof = false;
+bool conventionMode = false;
+bool otherMatesReport = false;
 bool quietConsole = false;
 int jobCount = 1;
 
@@ -122,6 +124,8 @@ void PrintMoreUsage() {
             "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
             "と合計だけを表示する\n");
     fprintf(stderr, "  -f                        overwrite existing -p records\n");
+    fprintf(stderr, "  -C                        -D6 は無駄合を数えずに解く (作品の手数)\n");
+    fprintf(stderr, "  -Y                        -D6 は攻方の各手で他に詰む王手 (余詰) を示す\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
@@ -131,7 +135,7 @@ Command ParseOptions(int argc, char** argv) {
     const auto given = [&idle](char letter) {
         if (strchr(idle, letter) == nullptr) idle[strlen(idle)] = letter;
     };
-    static_assert(sizeof("HFVpf") <= sizeof(idle), "every -D6 option fits");
+    static_assert(sizeof("HFVpfCY") <= sizeof(idle), "every -D6 option fits");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -163,10 +167,14 @@ Command ParseOptions(int argc, char** argv) {
             case 'F':
             case 'V':
             case 'f':
+            case 'C':
+            case 'Y':
                 if (*attached) break;
                 if (arg[1] == 'F') firstProofOnly = true;
                 if (arg[1] == 'V') verifyProof = true;
                 if (arg[1] == 'f') overwriteRecords = true;
+                if (arg[1] == 'C') conventionMode = true;
+                if (arg[1] == 'Y') otherMatesReport = true;
                 given(arg[1]);
                 continue;
             case 'u':
