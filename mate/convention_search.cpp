@@ -27,6 +27,18 @@ constexpr int LIMIT_CHECK_NODES = 256;
 // looked for on the path itself.
 constexpr int PATH_FILTER = 1 << 16;
 
+// Why a disproof holds only here and now, so that it is neither stored nor, at the root, taken
+// for an answer: it rests on positions of the path (a repetition), or on interpositions taken
+// as no futile ones because the search could not tell within its budget whether they are.
+constexpr uint8_t DOUBT_PATH = 1;
+constexpr uint8_t DOUBT_WITNESS = 2;
+
+// The nodes the search for a longest reply without interposition may take (see Witness) at
+// first; a question left undecided for want of one is asked again with four times as many, up
+// to the last.
+constexpr uint64_t WITNESS_NODES = 4096;
+constexpr uint64_t WITNESS_NODES_MAX = uint64_t(1) << 26;
+
 }  // namespace
 
 // A child of a node on the path, in the search's stack of children.
@@ -41,9 +53,10 @@ struct ConventionChild {
     int16_t disproof;    // disproved: no mate within so many plies
     uint16_t leader;     // a defender's drop: the first child dropping on the same square
     uint8_t kind;        // KIND_MOVE or KIND_FUTILITY
-    uint8_t interposed;  // an attacker child after an interposition: its square
-    uint8_t path;        // its disproof rests on positions of the path
-    uint8_t unused[5];
+    uint8_t interposed;  // an attacker child after an interposition that may be futile: its square
+    uint8_t doubt;       // what its disproof rests on (DOUBT_*)
+    uint8_t unsure;      // an interposition taken as no futile one for want of a witness
+    uint8_t unused[4];
 };
 static_assert(sizeof(ConventionChild) == 40, "children are packed");
 
@@ -62,6 +75,9 @@ struct ConventionRun {
     int childTop;
     int untilLimitCheck;
     bool stopped;
+    uint64_t softNodes;  // a nested search stops at this node count (0: none)
+    bool softStopped;    // it did, and the question goes on
+    uint64_t witnessNodes;  // the budget of a search for a witness (see Witness)
 };
 
 namespace {
@@ -73,7 +89,7 @@ struct NodeResult {
     uint32_t dn;
     int length;
     int disproof;
-    bool path;
+    uint8_t doubt;
     Te move;
 };
 
@@ -178,6 +194,10 @@ void Stop(Run& r, MateStop why) {
 bool OutOfLimits(Run& r) {
     if (r.stopped) return true;
     const MateLimits& l = *r.limits;
+    if (r.softNodes != 0 && r.count->nodes >= r.softNodes) {
+        r.stopped = r.softStopped = true;
+        return true;
+    }
     if (l.maxNodes != 0 && r.count->nodes >= l.maxNodes) Stop(r, MateStop::kNodes);
     if (--r.untilLimitCheck <= 0) {
         r.untilLimitCheck = LIMIT_CHECK_NODES;
@@ -191,9 +211,9 @@ bool OutOfLimits(Run& r) {
 
 // A child's numbers from the table, for a search within its depth.
 void LookUpChild(Run& r, bool childIsOr, ConventionChild& c) {
-    c.path = 0;
+    c.doubt = 0;
     if (OnPath(r, PathKey(c.key, c.hand))) {
-        c.pn = INF, c.dn = 0, c.disproof = c.depth, c.path = 1;
+        c.pn = INF, c.dn = 0, c.disproof = c.depth, c.doubt = DOUBT_PATH;
         return;
     }
     const Known k = Probe(*r.s, c.key, c.hand, c.depth);
@@ -277,7 +297,8 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
             ++count;
         }
     }
-    for (int i = 0; i < count; ++i) c[i].length = 0, c[i].disproof = 0, c[i].dn = 1;
+    for (int i = 0; i < count; ++i)
+        c[i].length = 0, c[i].disproof = 0, c[i].dn = 1, c[i].doubt = 0, c[i].unsure = 0;
     return count;
 }
 
@@ -307,7 +328,7 @@ inline int Through(const ConventionChild& c, int plies) {
 
 // The node's numbers, and once decided its length or disproof, from its children.
 void Aggregate(bool orNode, int depth, const ConventionChild* c, int n, NodeResult* out) {
-    out->path = false;
+    out->doubt = 0;
     if (orNode) {
         uint32_t pn = INF, dn = 0;
         // With no ply left for a check, only the captures of an interposition were children.
@@ -328,7 +349,7 @@ void Aggregate(bool orNode, int depth, const ConventionChild* c, int n, NodeResu
             if (c[i].dn == 0) {
                 const int d = Through(c[i], c[i].disproof);
                 disproof = d < disproof ? d : disproof;
-                out->path = out->path || c[i].path;
+                out->doubt |= c[i].doubt;
             }
         }
         dn = hardest == 0 ? 0 : Add(hardest, others);
@@ -338,8 +359,8 @@ void Aggregate(bool orNode, int depth, const ConventionChild* c, int n, NodeResu
         return;
     }
     uint32_t pn = 0, dn = INF;
-    int length = 0, disproof = CONVENTION_NO_DISPROOF;
-    bool pathOnly = true;
+    int length = 0, sureDisproof = CONVENTION_NO_DISPROOF, doubtfulDisproof = sureDisproof;
+    uint8_t doubt = 0;
     // Drops on one square count as their hardest: one capture there mostly settles them all.
     uint32_t most[MAX_MOVES];
     for (int i = 0; i < n; ++i) {
@@ -353,24 +374,29 @@ void Aggregate(bool orNode, int depth, const ConventionChild* c, int n, NodeResu
         dn = c[i].dn < dn ? c[i].dn : dn;
         if (c[i].pn == 0 && c[i].length + 1 > length) length = c[i].length + 1;
         if (c[i].dn == 0) {
-            // A disproof that needs no position of the path is the one kept.
+            // A disproof that needs neither the path nor an interposition left unjudged is the
+            // one kept.
             const int d = c[i].disproof + 1;
-            if (pathOnly && !c[i].path)
-                pathOnly = false, disproof = d;
-            else if (pathOnly == bool(c[i].path) && d > disproof)
-                disproof = d;
+            const uint8_t why = c[i].doubt | (c[i].unsure ? DOUBT_WITNESS : 0);
+            if (why == 0) {
+                if (d > sureDisproof) sureDisproof = d;
+            } else {
+                doubt |= why;
+                if (d > doubtfulDisproof) doubtfulDisproof = d;
+            }
         }
     }
-    if (dn == 0) out->path = pathOnly;
+    const bool sure = sureDisproof != CONVENTION_NO_DISPROOF;
+    out->doubt = dn == 0 && !sure ? doubt : 0;
     out->pn = dn == 0 ? INF : pn, out->dn = dn;
     out->length = length;
-    out->disproof = disproof;
+    out->disproof = sure ? sureDisproof : doubtfulDisproof;
 }
 
 void Store(Run& r, uint64_t key, Mochigoma hand, int depth, const NodeResult& res,
            uint64_t work) {
-    // A disproof that rests on the path holds only below it: not kept.
-    if (res.dn == 0 && res.path) return;
+    // A disproof that holds only here and now is not kept.
+    if (res.dn == 0 && res.doubt != 0) return;
     ConventionEntry* e = EntryFor(*r.s, key, hand);
     if (res.pn == 0) {
         if (res.length < e->proof) e->proof = int16_t(res.length), e->move = res.move.value;
@@ -403,7 +429,7 @@ bool PlainMate(Run& r, uint64_t key, bool attackerToMove, int depth, NodeResult*
     ++r.count->plainQuestions;
     ConventionEntry* e = EntryFor(*r.s, key, hand);
     if (result == TSUMI && length <= depth) {
-        out->pn = 0, out->dn = INF, out->length = length, out->path = false, out->move = Te(0);
+        out->pn = 0, out->dn = INF, out->length = length, out->doubt = 0, out->move = Te(0);
         if (length < e->proof) e->proof = int16_t(length), e->move = 0;
         return true;
     }
@@ -417,8 +443,66 @@ bool PlainMate(Run& r, uint64_t key, bool attackerToMove, int depth, NodeResult*
 }
 
 void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, int depth,
+         uint32_t thpn, uint32_t thdn, NodeResult* out);
+
+// Whether a reply that is no interposition holds out all `depth` plies of its defender node:
+// not mated within depth - 3 after it. Only then may an interposition of the node be futile, as
+// it is when capturing it mates within as many plies as those replies allow, and with depth
+// plies left an interposition whose capture is needed for the mate is futile only at that
+// length. (A node whose every reply is an interposition allows none but with no ply left.)
+// 1: there is one; 0: there is none; -1: the search could not tell within WITNESS_NODES.
+int Witness(Run& r, ConventionChild* c, int n, int depth) {
+    if (depth <= 2) return 1;
+    bool unknown = false;
+    for (int i = 0; i < n; ++i) {
+        if (IsInterposition(c[i].move)) continue;
+        const Known k = Probe(*r.s, c[i].key, c[i].hand, depth - 3);
+        if (k.disproved) return 1;
+        if (k.proved) continue;
+        if (!Push(r, PathKey(c[i].key, c[i].hand))) return -1;
+        const uint64_t outer = r.softNodes;
+        const uint64_t inner = r.count->nodes + r.witnessNodes;
+        r.softNodes = outer != 0 && outer < inner ? outer : inner;
+        MakeChild(r, false, c[i]);
+        NodeResult sub{1, 1, 0, 0, 0, Te(0)};
+        while (sub.pn != 0 && sub.dn != 0 && !r.stopped)
+            Mid(r, c[i].key, true, 0, false, depth - 3, INF - 1, INF - 1, &sub);
+        UndoChild(r, false, c[i]);
+        Pop(r);
+        const bool cut = r.softStopped;
+        r.softNodes = outer;
+        // A budget of an enclosing search that ran out stops that one too.
+        if (cut && (outer == 0 || r.count->nodes < outer)) r.stopped = r.softStopped = false;
+        if (r.stopped) return -1;
+        if (cut || (sub.dn == 0 && (sub.doubt & DOUBT_WITNESS) != 0)) {
+            unknown = true;
+            continue;
+        }
+        // A reply that holds out by repetition on this path holds out here.
+        if (sub.dn == 0) return 1;
+    }
+    return unknown ? -1 : 0;
+}
+
+// The interpositions of a defender node, as children: futile ones where they may be (Witness),
+// else as plain replies, marked when that was for want of an answer.
+void JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
+    bool interposition = false, other = false;
+    for (int i = 0; i < n; ++i) (IsInterposition(c[i].move) ? interposition : other) = true;
+    if (!interposition) return;
+    const int witness = other ? Witness(r, c, n, depth) : depth == 0 ? 1 : 0;
+    if (witness == 1) return;
+    for (int i = 0; i < n; ++i) {
+        if (c[i].interposed == 0) continue;
+        c[i].interposed = 0;
+        c[i].key = NodeKey(r.board->NextKyokumen(c[i].move), true, 0);
+        c[i].unsure = witness < 0 ? 1 : 0;
+    }
+}
+
+void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, int depth,
          uint32_t thpn, uint32_t thdn, NodeResult* out) {
-    out->path = false, out->move = Te(0);
+    out->doubt = 0, out->move = Te(0);
     out->pn = 1, out->dn = 1;
     if (OutOfLimits(r)) return;
     ++r.count->nodes;
@@ -450,6 +534,13 @@ void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, 
     }
     r.childTop += n;
     ConventionChild* c = r.s->children + first;
+    if (!orNode) {
+        JudgeInterpositions(r, c, n, depth);
+        if (r.stopped) {
+            r.childTop = first;
+            return;
+        }
+    }
     for (int i = 0; i < n; ++i) LookUpChild(r, !orNode, c[i]);
 
     // Step 3. The df-pn loop: into the most proving child (attacker) or the most disproving
@@ -491,7 +582,7 @@ void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, 
         if (r.stopped) break;
         ch.pn = sub.pn, ch.dn = sub.dn;
         if (sub.pn == 0) ch.length = int16_t(sub.length);
-        if (sub.dn == 0) ch.disproof = int16_t(sub.disproof), ch.path = sub.path ? 1 : 0;
+        if (sub.dn == 0) ch.disproof = int16_t(sub.disproof), ch.doubt = sub.doubt;
     }
     r.childTop = first;
     // Only what stands decided is worth keeping of a search cut short.
@@ -557,23 +648,30 @@ int ConventionWithin(ConventionSearch& search, MateSolver& plain, Board& board, 
     r.limits = &limits, r.count = count;
     r.pathLength = 0, r.childTop = 0;
     r.untilLimitCheck = 1;
-    r.stopped = false;
+    r.stopped = r.softStopped = false;
+    r.softNodes = 0;
     count->stop = MateStop::kNone;
     const uint64_t key = NodeKey(board.hashKey, attackerToMove, interposed);
     const Mochigoma hand = board.Hand(attacker);
-    NodeResult res{1, 1, 0, 0, false, Te(0)};
+    NodeResult res{1, 1, 0, 0, 0, Te(0)};
     const Known k = Probe(search, key, hand, bound);
     if (k.proved)
         res.pn = 0, res.length = k.length;
     else if (k.disproved)
         res.dn = 0;
     Push(r, PathKey(key, hand));
-    while (res.pn != 0 && res.dn != 0 && !r.stopped)
-        Mid(r, key, attackerToMove, interposed, false, bound, INF - 1, INF - 1, &res);
+    for (r.witnessNodes = WITNESS_NODES;; r.witnessNodes *= 4) {
+        while (res.pn != 0 && res.dn != 0 && !r.stopped)
+            Mid(r, key, attackerToMove, interposed, false, bound, INF - 1, INF - 1, &res);
+        const bool doubtful = res.dn == 0 && (res.doubt & DOUBT_WITNESS) != 0;
+        if (!doubtful || r.stopped || r.witnessNodes >= WITNESS_NODES_MAX) break;
+        res = NodeResult{1, 1, 0, 0, 0, Te(0)};
+    }
     Pop(r);
     if (res.pn == 0) {
         *length = res.length;
         return TSUMI;
     }
-    return res.dn == 0 ? FUTSUMI : 0;
+    // A repetition of the root itself is a real one: perpetual check never mates.
+    return res.dn == 0 && (res.doubt & DOUBT_WITNESS) == 0 ? FUTSUMI : 0;
 }

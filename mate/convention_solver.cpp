@@ -44,9 +44,9 @@ int Within(Reader& r, bool attackerToMove, int interposed, int bound, int* lengt
     return result;
 }
 
-// Whether the interposition `reply`, just made on the board by a defender who had `plies` left,
-// is futile: a check that captures the piece mates within those plies with the piece handed
-// back. TSUMI, FUTSUMI, or 0 when a capture could not be decided.
+// Whether a check that captures the interposed piece of `reply`, just made on the board, mates
+// within `plies` with the piece handed back. TSUMI, FUTSUMI, or 0 when a capture could not be
+// decided.
 int Futile(Reader& r, Te reply, int plies) {
     Board& board = *r.board;
     Te checks[MAX_MOVES];
@@ -118,34 +118,66 @@ struct ReadMode {
 
 // The defender's move with `left` plies: among the replies that are no futile interposition,
 // those not mated within left - 3 plies (the longest, as every reply is mated within left - 1),
-// the first in generator order or, breaking ties, the one FewestLeftOver names. False when a step
-// cannot be decided or no reply holds out that long.
+// the first in generator order or, breaking ties, the one FewestLeftOver names. An interposition
+// is futile when capturing it mates within as many plies as the longest reply that is no
+// interposition allows (none: no ply); one that holds out longest needs its capture for the
+// mate, so that only a longest reply of left or left - 2 plies can make it futile. False when a
+// step cannot be decided or no reply holds out that long.
 bool DefenderStep(Reader& r, int left, ReadMode mode, Te* next) {
     Board& board = *r.board;
     Te replies[MAX_MOVES];
-    Te longest[MAX_MOVES];
+    int verdict[MAX_MOVES];  // FUTSUMI: holds out longest; TSUMI: mated sooner; 0: undecided
     const int n = board.GenMoves(r.defender, replies);
     const MateLimits* full = r.limits;
     MateLimits budget = *full;
     budget.maxNodes = LOOSE_QUESTION_NODES;
-    int count = 0;
+    if (!mode.exact) r.limits = &budget;
+    // Step 1. Each reply as a plain one: whether it holds out longest, and what the longest
+    // reply without interposition allows: left plies, left - 2, or less (0: undecided).
+    bool other = false;
+    int allowsLeft = TSUMI, allowsTwoLess = TSUMI;
     for (int i = 0; i < n; ++i) {
         const Te m = replies[i];
         board.Move(r.defender, m);
-        if (!mode.exact) r.limits = &budget;
-        // A futile interposition is no reply of the line; another reply holds out longest when
-        // it is not mated within left - 3 plies.
-        const int futile = IsInterposition(m) ? Futile(r, m, left) : FUTSUMI;
-        int verdict = futile;  // TSUMI: not among the longest; 0: undecided
-        if (verdict == FUTSUMI && left - 3 >= 1) verdict = Within(r, true, 0, left - 3);
-        r.limits = full;
+        verdict[i] = left - 3 >= 1 ? Within(r, true, 0, left - 3) : FUTSUMI;
+        if (!IsInterposition(m)) {
+            other = true;
+            if (verdict[i] != TSUMI) allowsLeft = allowsLeft == FUTSUMI ? FUTSUMI : verdict[i];
+            if (allowsLeft != FUTSUMI && allowsTwoLess != FUTSUMI) {
+                const int twoLess = left - 5 >= 1 ? Within(r, true, 0, left - 5) : FUTSUMI;
+                if (twoLess != TSUMI) allowsTwoLess = twoLess == FUTSUMI ? FUTSUMI : 0;
+            }
+        }
         board.UndoMove(r.defender, m);
-        if (verdict == 0 && mode.exact) return false;
-        if (verdict != TSUMI) longest[count++] = m;
-        if (count > 0 && !mode.breakTies) break;
+    }
+    // Step 2. The interpositions that hold out longest, unless futile.
+    for (int i = 0; i < n; ++i) {
+        if (!IsInterposition(replies[i]) || verdict[i] == TSUMI) continue;
+        int futile = FUTSUMI;
+        board.Move(r.defender, replies[i]);
+        if (!other) {
+            if (left == 2) futile = Futile(r, replies[i], 0);
+        } else if (allowsLeft == FUTSUMI) {
+            futile = Futile(r, replies[i], left);
+        } else if (allowsTwoLess == FUTSUMI) {
+            futile = Futile(r, replies[i], left - 2);
+        } else if (allowsLeft == 0 || allowsTwoLess == 0) {
+            futile = 0;
+        }
+        board.UndoMove(r.defender, replies[i]);
+        if (futile == TSUMI) verdict[i] = TSUMI;
+        else if (futile == 0 && verdict[i] == FUTSUMI) verdict[i] = 0;
+    }
+    r.limits = full;
+    Te longest[MAX_MOVES];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (verdict[i] == 0 && mode.exact) return false;
+        if (verdict[i] != TSUMI) longest[count++] = replies[i];
     }
     if (count == 0) return false;
-    *next = count > 1 ? longest[FewestLeftOver(r, longest, count, left, mode)] : longest[0];
+    *next = count > 1 && mode.breakTies ? longest[FewestLeftOver(r, longest, count, left, mode)]
+                                        : longest[0];
     return true;
 }
 
