@@ -10,6 +10,8 @@
 #include "interposition.h"
 #include "mate.h"
 #include "mate_hands.h"
+#include "mate_search.h"
+#include "mate_table.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ constexpr uint64_t WITNESS_NODES_MAX = uint64_t(1) << 26;
 // A child of a node on the path, in the search's stack of children.
 struct ConventionChild {
     uint64_t key;
-    Mochigoma hand;  // the attacker's, in the child
+    uint64_t boardKey;  // the board's key in the child, as the plain solver's table knows it
+    Mochigoma hand;     // the attacker's, in the child
     Te move;
     uint32_t pn;
     uint32_t dn;
@@ -58,7 +61,7 @@ struct ConventionChild {
     uint8_t unsure;      // an interposition taken as no futile one for want of a witness
     uint8_t unused[4];
 };
-static_assert(sizeof(ConventionChild) == 40, "children are packed");
+static_assert(sizeof(ConventionChild) == 48, "children are packed");
 
 // One question's state, kept in the search from one question to the next.
 struct ConventionRun {
@@ -209,7 +212,20 @@ bool OutOfLimits(Run& r) {
     return r.stopped;
 }
 
-// A child's numbers from the table, for a search within its depth.
+// What the plain solver's table holds for a child: a plain proof within `bound` plies, and its
+// length. Only proofs count: a plain mate is one under the convention, a plain disproof tells
+// nothing.
+bool PlainProof(Run& r, const ConventionChild& c, bool childIsOr, int bound, int* length) {
+    static const uint32_t noPath[1] = {0};
+    MateProbe p;
+    p.pn = 1, p.dn = 1, p.best = 0, p.length = 0;
+    p.repetition = p.pathOrPawnDrop = p.bounded = false;
+    r.plain->table.Probe(MatePositionKey(c.boardKey, childIsOr), c.hand, bound, noPath, 0, &p);
+    *length = p.length;
+    return p.pn == 0;
+}
+
+// A child's numbers from the tables, for a search within its depth.
 void LookUpChild(Run& r, bool childIsOr, ConventionChild& c) {
     c.doubt = 0;
     if (OnPath(r, PathKey(c.key, c.hand))) {
@@ -228,6 +244,11 @@ void LookUpChild(Run& r, bool childIsOr, ConventionChild& c) {
     // An attacker with no ply left for a check, and no interposition to take, fails.
     if (childIsOr && c.depth < 1 && c.interposed == 0) {
         c.pn = INF, c.dn = 0, c.disproof = 0;
+        return;
+    }
+    int plainLength = 0;
+    if (c.depth >= 0 && PlainProof(r, c, childIsOr, c.depth, &plainLength)) {
+        c.pn = 0, c.dn = INF, c.length = int16_t(plainLength);
         return;
     }
     if (k.exact != nullptr && k.exact->depth == c.depth) {
@@ -255,21 +276,26 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
         const int stepCount = board.KingStepSquares(r.attacker, steps);
         for (int i = 0; i < n; ++i) {
             const Te m = moves[i];
-            const uint64_t next = NodeKey(board.NextKyokumen(m), false, 0);
+            const uint64_t boardKey = board.NextKyokumen(m);
+            const uint64_t next = NodeKey(boardKey, false, 0);
             if (depth >= 1) {
                 if (count >= room) return -1;
                 ConventionChild& ch = c[count];
-                ch.key = next, ch.hand = HandAfterAttack(hand, m);
+                ch.key = next, ch.boardKey = boardKey, ch.hand = HandAfterAttack(hand, m);
                 ch.move = m, ch.kind = KIND_MOVE, ch.interposed = 0;
                 ch.depth = int16_t(depth - 1);
                 ch.pn = 1 + uint32_t(board.KingFlightsAfterCheck(r.attacker, m, steps, stepCount));
+                // A check that mates under plain rules within two plies more is one a futile
+                // interposition may bring within the plies left: it goes first.
+                int plainLength = 0;
+                ch.pn = PlainProof(r, ch, false, depth + 1, &plainLength) ? 1 : ch.pn + 2;
                 ch.leader = uint16_t(count++);
             }
             // The capture handed back leaves the attacker's hand as it was.
             if (interposed != 0 && m.to() == interposed && m.capture() != 0) {
                 if (count >= room) return -1;
                 ConventionChild& ch = c[count];
-                ch.key = next, ch.hand = hand;
+                ch.key = next, ch.boardKey = boardKey, ch.hand = hand;
                 ch.move = m, ch.kind = KIND_FUTILITY, ch.interposed = 0;
                 ch.depth = int16_t(depth + 1);
                 ch.pn = 1;
@@ -283,7 +309,8 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
             const Te m = moves[i];
             const int square = IsInterposition(m) ? m.to() : 0;
             ConventionChild& ch = c[count];
-            ch.key = NodeKey(board.NextKyokumen(m), true, square), ch.hand = hand;
+            ch.boardKey = board.NextKyokumen(m);
+            ch.key = NodeKey(ch.boardKey, true, square), ch.hand = hand;
             ch.move = m, ch.kind = KIND_MOVE, ch.interposed = uint8_t(square);
             ch.depth = int16_t(depth - 1);
             ch.pn = 1;
@@ -495,7 +522,7 @@ void JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
     for (int i = 0; i < n; ++i) {
         if (c[i].interposed == 0) continue;
         c[i].interposed = 0;
-        c[i].key = NodeKey(r.board->NextKyokumen(c[i].move), true, 0);
+        c[i].key = NodeKey(c[i].boardKey, true, 0);
         c[i].unsure = witness < 0 ? 1 : 0;
     }
 }

@@ -10,8 +10,10 @@
 
 namespace {
 
-// The share of the time left that the search for shorter mates may take: the rest is kept for
-// reading the line.
+// The shares of the time left that the plain solver's search for its shortest mate, and then
+// the search for shorter mates under the convention, may take: the rest is kept for reading the
+// line.
+constexpr int PLAIN_SHARE_PERCENT = 30;
 constexpr int DESCENT_SHARE_PERCENT = 80;
 // The nodes a bound of the ascent from one ply may take before the descent takes over.
 constexpr uint64_t ASCENT_STEP_NODES = 200000;
@@ -241,6 +243,64 @@ MateLimits Share(const MateLimits& limits, int percent) {
     return shared;
 }
 
+// The plain solver's shortest mate, down from its proof, each bound two plies below the best
+// mate known, within `limits`: a mate under plain rules is one under the convention.
+int PlainDescent(Reader& r, const MateLimits& limits) {
+    int best = 0;
+    if (MateWithin(*r.solver->plain, *r.board, r.attacker, true, MATE_LINE_MAX, limits, &best) !=
+        TSUMI)
+        return 0;
+    for (;;) {
+        int plies = 0;
+        if (best < 3 || MateWithin(*r.solver->plain, *r.board, r.attacker, true, best - 2, limits,
+                                   &plies) != TSUMI)
+            return best;
+        best = plies;
+    }
+}
+
+// Under the convention, the length: up from one ply while each bound is settled within its
+// step, then down from `best` (a mate known within so many plies), each bound two plies below
+// the best mate known, until one holds no mate. *exact once no shorter mate exists.
+int ConventionLength(Reader& r, const MateLimits& limits, int best, bool* exact) {
+    *exact = false;
+    MateLimits step = limits;
+    step.maxNodes = ASCENT_STEP_NODES;
+    r.limits = &step;
+    bool stalled = false;
+    for (int bound = 1; bound < best; bound += 2) {
+        int plies = 0;
+        const int found = Within(r, true, 0, bound, &plies);
+        if (found == TSUMI) {
+            *exact = true;
+            r.limits = &limits;
+            return plies;
+        }
+        if (found == 0) {
+            stalled = true;
+            break;
+        }
+    }
+    r.limits = &limits;
+    if (!stalled) *exact = true;
+    while (!*exact) {
+        const int bound = best - 2;
+        if (bound < 1) {
+            *exact = true;
+            break;
+        }
+        int plies = 0;
+        const int found = Within(r, true, 0, bound, &plies);
+        if (found == TSUMI && plies <= bound) {
+            best = plies;
+            continue;
+        }
+        *exact = found == FUTSUMI;
+        break;
+    }
+    return best;
+}
+
 }  // namespace
 
 int SolveConvention(ConventionSolver& solver, Board& board, int side, const MateLimits& limits,
@@ -270,51 +330,29 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
     static Reader r;
     r = Reader{&solver, &board, side, side ^ GOTE, &limits, {}, 0, 0, {}};
 
-    // Step 2. The length: up from one ply while each bound is settled within its step, then
-    // down from the best mate known, each bound two plies below it, until one holds no mate.
+    // Step 2. The plain solver's shortest mate within a share of the time, then the length under
+    // the convention, which is never longer, within a share of what is left; the rest is for
+    // reading the line.
+    const MateLimits plainShare = Share(limits, PLAIN_SHARE_PERCENT);
+    const int plainBest = PlainDescent(r, plainShare);
     const MateLimits descent = Share(limits, DESCENT_SHARE_PERCENT);
-    r.limits = &descent;
-    int best = 0;
-    if (Within(r, true, 0, MATE_LINE_MAX, &best) != TSUMI) best = 0;
-    bool exact = false, stalled = false;
-    MateLimits step = descent;
-    step.maxNodes = ASCENT_STEP_NODES;
-    r.limits = &step;
-    for (int bound = 1; best > 0 && bound < best && !exact; bound += 2) {
-        int plies = 0;
-        const int found = Within(r, true, 0, bound, &plies);
-        if (found == TSUMI) best = plies, exact = true;
-        if (found == 0) {
-            stalled = true;
-            break;
-        }
-    }
-    if (best > 0 && !stalled) exact = true;
-    r.limits = &descent;
-    while (best > 0 && !exact) {
-        const int bound = best - 2;
-        if (bound < 1) {
-            exact = true;
-            break;
-        }
-        int plies = 0;
-        const int found = Within(r, true, 0, bound, &plies);
-        if (found == TSUMI && plies <= bound) {
-            best = plies;
-            continue;
-        }
-        exact = found == FUTSUMI;
-        break;
-    }
+    bool exact = false;
+    const int best = plainBest > 0 ? ConventionLength(r, descent, plainBest, &exact) : 0;
 
-    // Step 3. The line, with the defender's ties broken; without them when that runs out.
+    // Step 3. The line, with the defender's ties broken, without them, or loosely; failing that,
+    // the plain line of the plain length, then the first proof's line, neither known to be the
+    // shortest under the convention.
     r.limits = &limits;
+    out->result = TSUMI;
     if (best > 0 && ReadLineOfLength(r, true, best, exact, out->line)) {
-        out->result = TSUMI;
         out->length = best;
         out->provenShortest = exact;
+    } else if (plainBest > 0 &&
+               MateLineOfLength(*solver.plain, board, side, plainBest, limits, out->line)) {
+        out->length = plainBest;
     } else {
-        out->stop = r.count.stop == MateStop::kNone ? MateStop::kTime : r.count.stop;
+        memcpy(out->line, plainOut->line, sizeof(Te) * size_t(plainOut->length));
+        out->length = plainOut->length;
     }
     out->nodes = r.nodes;
     out->plainQuestions = r.plainQuestions;
