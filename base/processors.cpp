@@ -66,6 +66,13 @@ bool PinToProcessor(int cpu) {
     return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
+bool PinToStartProcessorRange(int first, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = first; i < first + count; ++i) CPU_SET(StartProcessor(i), &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
 bool PinToStartProcessors() {
     return sched_setaffinity(0, sizeof(startAffinity), &startAffinity) == 0;
 }

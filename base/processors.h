@@ -18,6 +18,9 @@ int StartProcessor(int n);
 
 // Restricts the calling process to the one processor cpu.
 bool PinToProcessor(int cpu);
+// Restricts the calling thread (and the threads it starts) to `count` of the start processors,
+// from the `first`-th (0-based) on.
+bool PinToStartProcessorRange(int first, int count);
 // Gives the calling process back every processor it had when it started.
 bool PinToStartProcessors();
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "board/shogi.h"
+#include "mate/line_check.h"
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
             allNodes += outcome.nodes;
             allMs += outcome.elapsedMs;
         }
+        // A mate's line is replayed with the reference generators, as kazane does before it
+        // prints one.
+        if (outcome.result == TSUMI &&
+            !CheckMateLine(Board(cells, hands), side, outcome.line, outcome.length, nullptr, 0))
+            verdict = "mate-with-a-bad-line";
         printf("%s\t%s\t%d\t%llu\t%ld\t%llu", name, verdict, outcome.length,
                (unsigned long long)outcome.firstProofNodes, outcome.firstProofMs,
                (unsigned long long)solver.table.Collections());

@@ -9,6 +9,7 @@
 
 #include "base/output.h"
 #include "base/system.h"
+#include "mate/mate_threads.h"
 
 int solverSelector = 4;
 int orientationCount = 1;
@@ -23,6 +24,7 @@ bool conventionMode = false;
 bool otherMatesReport = false;
 bool quietConsole = false;
 int jobCount = 1;
+int threadCount = 1;
 
 namespace {
 
@@ -87,6 +89,20 @@ bool ParseJobCount(const char* value) {
     return true;
 }
 
+// -T: a whole number of threads from 1 to the most a solve can run on.
+bool ParseThreadCount(const char* value) {
+    char* end;
+    errno = 0;
+    long n = strtol(value, &end, 10);
+    if (end == value || *end != 0 || errno != 0 || n < 1 || n > MATE_THREADS_MAX) {
+        fprintf(stderr, "kazane: -T needs a number of threads from 1 to %d, not '%s'\n",
+                MATE_THREADS_MAX, value);
+        return false;
+    }
+    threadCount = int(n);
+    return true;
+}
+
 // The value of the option at argv[*i]: attached to it (-s30) or the next argument (-s 30),
 // which is then consumed. Null when there is none.
 const char* OptionValue(int argc, char** argv, int* i) {
@@ -124,6 +140,7 @@ void PrintMoreUsage() {
             "  -q                        局面ごとに 1 行 (問題名, 解答, 時間, 節点数) "
             "と合計だけを表示する\n");
     fprintf(stderr, "  -f                        overwrite existing -p records\n");
+    fprintf(stderr, "  -T threads                threads each -D6 solve runs on (default 1)\n");
     fprintf(stderr, "  -C                        -D6 は無駄合を数えずに解く (作品の手数)\n");
     fprintf(stderr, "  -Y                        -D6 は攻方の各手で他に詰む王手 (余詰) を示す\n");
 }
@@ -131,11 +148,11 @@ void PrintMoreUsage() {
 Command ParseOptions(int argc, char** argv) {
     Command exitCommand = {CommandKind::kExit, nullptr, argc, nullptr};
     const char* logName = nullptr;
-    char idle[8] = "";  // the -D6 options given, each letter once, in the order first given
+    char idle[9] = "";  // the -D6 options given, each letter once, in the order first given
     const auto given = [&idle](char letter) {
         if (strchr(idle, letter) == nullptr) idle[strlen(idle)] = letter;
     };
-    static_assert(sizeof("HFVpfCY") <= sizeof(idle), "every -D6 option fits");
+    static_assert(sizeof("HFVpfTCY") <= sizeof(idle), "every -D6 option fits");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -221,6 +238,13 @@ Command ParseOptions(int argc, char** argv) {
                 const char* value = OptionValue(argc, argv, &i);
                 if (value == nullptr) break;
                 if (!ParseJobCount(value)) return exitCommand;
+                continue;
+            }
+            case 'T': {
+                const char* value = OptionValue(argc, argv, &i);
+                if (value == nullptr) break;
+                if (!ParseThreadCount(value)) return exitCommand;
+                given('T');
                 continue;
             }
             default:

@@ -21,6 +21,7 @@ extern bool conventionMode;    // -C: -D6 counts no futile interposition (compos
 extern bool otherMatesReport;  // -Y: -D6 lists the other mating checks at each attacker move
 extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
 extern int jobCount;           // -j: problems solved at once, 1 = in this process
+extern int threadCount;        // -T: threads each -D6 solve runs on
 
 enum class CommandKind {
     kBatch,          // solve the problem arguments, or show the initial position if none

@@ -59,6 +59,19 @@ bool PrepareBatch(const Command& command, int argc, char** argv, BatchList* list
     const bool hard = solverSelector == HARD_SOLVER_SELECTOR;
     if (hard && !PrepareHardSolver()) return false;
     if (!CheckJobCount()) return false;
+    // -T threads for each of the -j solves: no more than the processors the process may use.
+    const int threads = hard ? threadCount : 1;
+    if (threads > 1 && jobCount * threads > StartProcessorCount()) {
+        fprintf(stderr, "kazane: -j %d -T %d: this process may use only %d processors\n",
+                jobCount, threads, StartProcessorCount());
+        return false;
+    }
+    // A solve in this process gets its threads here, on processors of their own; a worker's
+    // start in the worker.
+    if (threads > 1 && !WorkersWanted()) {
+        PinToStartProcessorRange(0, threads);
+        if (!StartHardSolverThreads()) return false;
+    }
     if (hard && recordDirectory != nullptr && !PrepareRecordDirectory(recordDirectory))
         return false;
     // A list that cannot be opened is reported in its place in the run, which then ends; so is
@@ -104,7 +117,10 @@ int RunKazane(int argc, char** argv) {
     unsigned long processMask, systemMask;
     if (GetAffinityMasks(&processMask, &systemMask)) {
         Print("ProcessMask=%lu, SystemMask=%lu\n", processMask, systemMask);
-        SetAffinityMask(FirstProcessorMask(processMask));
+        if (solverSelector == HARD_SOLVER_SELECTOR && threadCount > 1 && !WorkersWanted())
+            PinToStartProcessorRange(0, threadCount);
+        else
+            SetAffinityMask(FirstProcessorMask(processMask));
     }
     return SolveBatch(argc - command.firstArgument, argv + command.firstArgument, list) ? 0 : 1;
 }

@@ -38,6 +38,10 @@ struct Solve {
     int widenings;
     const MateOutcome* out = nullptr;  // for the progress reports: the line read so far
     Te line[MATE_LINE_MAX];            // a line being read
+    // The searches from here on run on this thread alone, helpers or not: where a search
+    // without a cap of its own must prove that a bound holds no mate, threads that went each
+    // their own way over one table have been seen to take many times the nodes of one.
+    bool oneThread = false;
 };
 
 // One search's progress report, passed on as the solve's: the nodes of the searches before it
@@ -56,8 +60,10 @@ constexpr int SMALLEST_SHARED_BOUND = 9;
 // The search of Search on every thread: the helpers from copies of the position, this thread
 // on the board itself, until one decides the root. The root is the decider's; the nodes are
 // all the threads'.
-void SearchOnThreads(Solve& v, bool attackerToMove, int bound, const MateLimits& limits,
-                     MateSearchRoot* root) {
+// `solveNodes`: what the solve's node limit leaves (0: none), shared out among the threads;
+// `stepNodes`: a cap of this search's own (0: none), on each thread as on one alone.
+void SearchOnThreads(Solve& v, bool attackerToMove, int bound, uint64_t solveNodes,
+                     uint64_t stepNodes, MateSearchRoot* root) {
     MateSolver& solver = *v.solver;
     const int helpers = MateHelperCount(solver.helpers);
     std::atomic<bool> decided{false};
@@ -67,9 +73,10 @@ void SearchOnThreads(Solve& v, bool attackerToMove, int bound, const MateLimits&
     task.attacker = v.attacker;
     task.attackerToMove = attackerToMove;
     task.bound = bound;
-    task.limits = limits;
-    // The node limit is shared out among the threads.
-    if (limits.maxNodes != 0) task.limits.maxNodes = (limits.maxNodes + helpers) / (helpers + 1);
+    task.limits = *v.limits;
+    uint64_t nodes = solveNodes == 0 ? 0 : (solveNodes + helpers) / (helpers + 1);
+    if (stepNodes != 0 && (nodes == 0 || stepNodes < nodes)) nodes = stepNodes;
+    task.limits.maxNodes = nodes;
     task.startClock = v.startClock;
     task.decided = &decided;
     RunOnHelpers(solver.helpers, task);
@@ -105,13 +112,14 @@ int Search(Solve& v, bool attackerToMove, int bound, MateSearchRoot* root, uint6
         }
         limits.maxNodes -= v.nodes;
     }
-    if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
-    if (v.solver->helpers != nullptr && bound >= SMALLEST_SHARED_BOUND)
-        SearchOnThreads(v, attackerToMove, bound, limits, root);
-    else
+    if (v.solver->helpers != nullptr && !v.oneThread && bound >= SMALLEST_SHARED_BOUND)
+        SearchOnThreads(v, attackerToMove, bound, limits.maxNodes, nodes, root);
+    else {
+        if (nodes != 0 && (limits.maxNodes == 0 || nodes < limits.maxNodes)) limits.maxNodes = nodes;
         RunMateSearch(*v.solver->search, v.solver->table, *v.board, v.attacker, attackerToMove,
                       bound, limits, v.progress != nullptr ? SolveProgress : nullptr, &v,
                       v.startClock, root);
+    }
     v.nodes += root->nodes;
     v.stuckChildren += root->stuckChildren;
     v.widenings += root->widenings;
@@ -192,6 +200,8 @@ int ProofLine(Solve& v, Te* line) {
 // mated sooner, so the defender holds out longest. Returns false when a step could not be
 // decided within the limits.
 bool ShortestLine(Solve& v, int plies, Te* line) {
+    const bool oneThread = v.oneThread;
+    v.oneThread = true;  // its searches are many and small, and each must be decided
     Board& board = *v.board;
     Te moves[MAX_MOVES];
     uint8_t pawnDropSeen = 0;
@@ -249,6 +259,7 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
     }
     const bool mated = ok && board.GenMoves(v.defender, moves) == 0 && board.InCheck(v.defender);
     TakeBack(v, line, ply);
+    v.oneThread = oneThread;
     return mated && ply == plies;
 }
 
@@ -311,6 +322,7 @@ void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
 // Where a step ran out: up from the floor, without a step; the first bound that holds a mate
 // gives the shortest, and none below the mate known proves it.
 void AscendWithoutStep(Solve& v, Bounds* b) {
+    v.oneThread = true;
     for (int bound = b->floor; b->stalled && !OutOfLimits(v) && bound < b->plies; bound += 2) {
         MateSearchRoot tight;
         const int r = Search(v, true, bound, &tight);
@@ -322,6 +334,7 @@ void AscendWithoutStep(Solve& v, Bounds* b) {
         b->stalled = false;
     }
     if (b->stalled && !OutOfLimits(v)) b->exact = true;
+    v.oneThread = false;
 }
 
 // After the first proof: the shortest mate within the limits, and its line in out->line when
@@ -361,6 +374,8 @@ bool MateSolverResize(MateSolver& solver, size_t mebibytes) {
     }
     return true;
 }
+
+MateSolver::~MateSolver() { MateSolverRelease(*this); }
 
 void MateSolverRelease(MateSolver& solver) {
     MateSolverSetThreads(solver, 1);

@@ -73,6 +73,11 @@ struct MateSolver {
     MateTable table;
     MateSearch* search = nullptr;
     MateThreads* helpers = nullptr;
+
+    MateSolver() = default;
+    ~MateSolver();
+    MateSolver(const MateSolver&) = delete;
+    MateSolver& operator=(const MateSolver&) = delete;
 };
 
 // Gives the solver a table of `mebibytes` MiB (at least 1) and its search's working memory.

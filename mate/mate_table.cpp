@@ -69,7 +69,7 @@ MateTable::Stripe* MateTable::StripeOf(const MateEntry* bucket) const {
 
 void MateTable::CountUsed(const MateEntry* bucket, int change) {
     if (Shared())
-        StripeOf(bucket)->used += uint32_t(change);
+        Bump(*StripeOf(bucket), kUsed, change);
     else
         used += uint64_t(int64_t(change));
 }
@@ -93,37 +93,36 @@ bool MateTable::Share(int threads) {
     return stripes != nullptr;
 }
 
+void MateTable::Bump(Stripe& stripe, StripeCount which, int change) {
+    std::atomic<uint32_t>& n = stripe.count[which];
+    n.store(n.load(std::memory_order_relaxed) + uint32_t(change), std::memory_order_relaxed);
+}
+
+// A count of the table: its own word, or the sum over the stripes of a shared one.
+uint64_t MateTable::Sum(StripeCount which, uint64_t alone) const {
+    if (!Shared()) return alone;
+    uint64_t n = 0;
+    for (size_t i = 0; i < stripeCount; ++i)
+        n += stripes[i].count[which].load(std::memory_order_relaxed);
+    return n;
+}
+
 uint64_t MateTable::UsedEntries() const {
-    if (!Shared()) return used;
-    uint64_t n = 0;
-    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].used;
-    return n;
+    return Sum(kUsed, used);
 }
-
 uint64_t MateTable::Collections() const {
-    if (!Shared()) return collections;
-    uint64_t n = 0;
-    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].collections;
-    return n;
+    return Sum(kCollections, collections);
 }
-
 uint64_t MateTable::RepetitionStores() const {
-    if (!Shared()) return repetitionStores;
-    uint64_t n = 0;
-    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].repetitionStores;
-    return n;
+    return Sum(kRepetitionStores, repetitionStores);
 }
-
 uint64_t MateTable::RepetitionMisses() const {
-    if (!Shared()) return repetitionMisses;
-    uint64_t n = 0;
-    for (size_t i = 0; i < stripeCount; ++i) n += stripes[i].repetitionMisses;
-    return n;
+    return Sum(kRepetitionMisses, repetitionMisses);
 }
 
 // A shared table's sweep of one stripe, its lock held: as Collect, within the stripe.
 void MateTable::CollectStripe(Stripe& stripe) {
-    ++stripe.collections;
+    Bump(stripe, kCollections, 1);
     const uint64_t first = uint64_t(&stripe - stripes) * STRIPE_BUCKETS * MATE_BUCKET;
     const uint64_t end = std::min<uint64_t>(entryCount, first + STRIPE_BUCKETS * MATE_BUCKET);
     constexpr int SAMPLES = 1024;
@@ -212,7 +211,8 @@ MateEntry* MateTable::RoomFor(uint64_t key) {
 
 void MateTable::RoomInStripe(const MateEntry* bucket) {
     Stripe& stripe = *StripeOf(bucket);
-    if (stripe.used * 10 >= STRIPE_BUCKETS * MATE_BUCKET * 9) CollectStripe(stripe);
+    const uint32_t used = stripe.count[kUsed].load(std::memory_order_relaxed);
+    if (used * 10 >= STRIPE_BUCKETS * MATE_BUCKET * 9) CollectStripe(stripe);
 }
 
 // A slot of the bucket for a new entry: an empty one, else the cheapest.
@@ -292,7 +292,7 @@ void MateTable::NewSolve() {
     repetitionStores = repetitionMisses = 0;
     for (size_t i = 0; i < stripeCount; ++i) {
         Stripe& stripe = stripes[i];
-        stripe.used = stripe.collections = stripe.repetitionStores = stripe.repetitionMisses = 0;
+        for (std::atomic<uint32_t>& n : stripe.count) n.store(0, std::memory_order_relaxed);
     }
     if (++generation == 0) {
         // The generations ran out with no Tidy between solves: wiped here.
@@ -333,7 +333,7 @@ void MateTable::Probe(uint64_t key, Mochigoma hand, int bound, const uint32_t* p
                     repetitionPly = ply - plies;
                 } else if (e.hand == hand) {
                     if (Shared())
-                        ++StripeOf(bucket)->repetitionMisses;
+                        Bump(*StripeOf(bucket), kRepetitionMisses, 1);
                     else
                         ++repetitionMisses;
                 }
@@ -444,7 +444,7 @@ void MateTable::StoreRepetition(uint64_t key, Mochigoma hand, uint32_t work, int
     const Hold hold(*this, bucket);
     if (Shared()) RoomInStripe(bucket);
     if (Shared())
-        ++StripeOf(bucket)->repetitionStores;
+        Bump(*StripeOf(bucket), kRepetitionStores, 1);
     else
         ++repetitionStores;
     MateEntry* reuse = nullptr;

@@ -81,6 +81,11 @@ struct MateProbe {
 
 // The table. One owner; the owner's searches share it. Fresh from Allocate, it holds nothing.
 struct MateTable {
+    MateTable() = default;
+    ~MateTable() { Release(); }
+    MateTable(const MateTable&) = delete;
+    MateTable& operator=(const MateTable&) = delete;
+
     // Gives the table `mebibytes` MiB (replacing any it had). False, leaving no table, when the
     // memory cannot be had.
     bool Allocate(size_t mebibytes);
@@ -144,13 +149,15 @@ struct MateTable {
 
   private:
     // A stripe of buckets of a shared table: its lock and its counts, a cache line of its own.
+    // The counts change under the lock and are read without it (the table's use), so they are
+    // atomic words, written with plain loads and stores.
     struct alignas(64) Stripe {
         std::atomic<uint32_t> lock;
-        uint32_t used;
-        uint32_t collections;
-        uint32_t repetitionStores;
-        uint32_t repetitionMisses;
+        std::atomic<uint32_t> count[4];  // the counts below
     };
+    enum StripeCount { kUsed, kCollections, kRepetitionStores, kRepetitionMisses };
+    static void Bump(Stripe& stripe, StripeCount which, int change);
+    uint64_t Sum(StripeCount which, uint64_t alone) const;
     class Hold;  // a stripe locked for one lookup or store, while the table is shared
 
     MateEntry* BucketOf(uint64_t key) const;

@@ -12,6 +12,7 @@
 #include "mate/mate.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
+#include "mate/mate_threads.h"
 #include "position.h"
 
 namespace {
@@ -117,6 +118,7 @@ bool WordNumber(Word w, long* value) {
 
 struct Options {
     long hashMebibytes = HASH_DEFAULT;
+    long threads = 1;
     bool shortest = true;
     long goMateTime = GO_MATE_TIME_DEFAULT;
 };
@@ -145,6 +147,7 @@ struct Session {
     Options options;
     size_t tableMebibytes = 0;  // the table in use, 0 while none
     long tableAsked = 0;        // the USI_Hash it was made for
+    long threadsAsked = 1;      // the Threads its solver runs on
 
     UsiPosition position;
     bool positionValid = false;
@@ -307,11 +310,23 @@ void StopSearch(Session& s, bool quiet) {
     s.holdAnswer = false;
 }
 
+// The solver on the requested Threads, started with the table. Where they cannot be had it
+// solves on one, and says so.
+bool EnsureThreads(Session& s) {
+    if (s.threadsAsked == s.options.threads) return true;
+    s.threadsAsked = s.options.threads;
+    if (MateSolverSetThreads(s.solver, int(s.options.threads))) return true;
+    Send(s.channel, "info string Threads: %ld threads cannot be had; searching on one",
+         s.options.threads);
+    return true;
+}
+
 // The table of the requested size, made at isready or at the first go. When that much memory
 // cannot be had, smaller sizes are tried so that the engine can still solve.
 bool EnsureTable(Session& s) {
-    if (s.tableMebibytes > 0 && s.tableAsked == s.options.hashMebibytes) return true;
+    if (s.tableMebibytes > 0 && s.tableAsked == s.options.hashMebibytes) return EnsureThreads(s);
     s.tableAsked = s.options.hashMebibytes;
+    s.threadsAsked = 1;  // a new table is one thread's until told otherwise
     size_t mebibytes = size_t(s.options.hashMebibytes);
     for (; mebibytes >= 1; mebibytes /= 2) {
         if (MateSolverResize(s.solver, mebibytes)) break;
@@ -325,7 +340,7 @@ bool EnsureTable(Session& s) {
     if (mebibytes != size_t(s.options.hashMebibytes))
         Send(s.channel, "info string USI_Hash: %ld MiB cannot be had; using %zu MiB",
              s.options.hashMebibytes, mebibytes);
-    return true;
+    return EnsureThreads(s);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,6 +352,7 @@ void CommandUsi(Session& s) {
     Send(s.channel, "%s", ID_AUTHOR);
     Send(s.channel, "option name USI_Hash type spin default %ld min 1 max %ld", HASH_DEFAULT,
          HASH_MAX);
+    Send(s.channel, "option name Threads type spin default 1 min 1 max %d", MATE_THREADS_MAX);
     Send(s.channel, "option name ShortestMate type check default true");
     Send(s.channel, "option name MateTimeForGo type spin default %ld min 0 max %ld",
          GO_MATE_TIME_DEFAULT, GO_MATE_TIME_MAX);
@@ -380,6 +396,13 @@ void CommandSetOption(Session& s, const char* rest) {
             return;
         }
         s.options.hashMebibytes = number;
+    } else if (IsName(name, "Threads")) {
+        if (!WordNumber(value, &number) || number < 1 || number > MATE_THREADS_MAX) {
+            Send(s.channel, "info string Threads: '%s' is not a number of threads from 1 to %d",
+                 quotedValue.text, MATE_THREADS_MAX);
+            return;
+        }
+        s.options.threads = number;
     } else if (IsName(name, "ShortestMate")) {
         if (!ReadCheck(value, &flag)) {
             Send(s.channel, "info string ShortestMate: '%s' is not true or false",

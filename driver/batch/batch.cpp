@@ -11,6 +11,7 @@
 #include "board/shogi.h"
 #include "driver/jobs/worker_pool.h"
 #include "driver/options.h"
+#include "hard_solve.h"
 #include "mate/dfpn_hash.h"
 #include "mate/id.h"
 #include "problem_solve.h"
@@ -103,6 +104,8 @@ void TakeWorkerResult(const ProblemResult& result, void* context) {
 
 void ClearProgressLine(void*) { EndProgress(); }
 
+bool StartWorker(void*) { return solverSelector != HARD_SOLVER_SELECTOR || StartHardSolverThreads(); }
+
 // Begins the run: the progress line, and the workers when -j asks for them.
 void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
     run->fromList = list != nullptr;
@@ -110,7 +113,8 @@ void StartProblemRun(ProblemRun* run, int argc, char** argv, FILE* list) {
     run->failed = false;
     StartProgress(argc, argv, list);
     run->workers = WorkersWanted();
-    if (run->workers) StartWorkers({SolveInWorker, TakeWorkerResult, ClearProgressLine, run});
+    if (run->workers)
+        StartWorkers({StartWorker, SolveInWorker, TakeWorkerResult, ClearProgressLine, run});
 }
 
 // One problem read: solved here, or handed to a worker.

@@ -47,6 +47,12 @@ bool PrepareHardSolver() {
     return false;
 }
 
+bool StartHardSolverThreads() {
+    if (threadCount <= 1 || MateSolverSetThreads(solver, threadCount)) return true;
+    fprintf(stderr, "kazane: -T %d: the threads or their memory cannot be had\n", threadCount);
+    return false;
+}
+
 int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* report) {
     MateLimits limits;
     limits.deadline = MilliClock() + long(timeBudgetSeconds) * 1000;

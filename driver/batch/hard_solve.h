@@ -29,6 +29,11 @@ struct HardReport {
 // it.
 bool PrepareHardSolver();
 
+// Starts the -T threads of the solver, in the process that solves (a worker of -j starts its
+// own: threads do not cross a fork). Reports on standard error and gives false when they
+// cannot be had.
+bool StartHardSolverThreads();
+
 // Solves one orientation within the -s limit on the wall clock: the first proof, then (unless
 // -F) the search for the shortest mate. Prints the solver's line (result, length, nodes,
 // speed, table use); the mating line is replayed with the reference generators, and with -V

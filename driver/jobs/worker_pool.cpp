@@ -134,8 +134,13 @@ bool CopyFile(int fd, uint64_t bytes, int out, int flags) {
     pool.workers = 0;
     signal(SIGINT, SIG_IGN);  // the parent decides what an interrupt ends
     signal(SIGTERM, SIG_DFL);
-    PinToProcessor(StartProcessor(index));
+    // -D6 on -T threads: that many processors for each worker.
+    if (solverSelector == HARD_SOLVER_SELECTOR && threadCount > 1)
+        PinToStartProcessorRange(index * threadCount, threadCount);
+    else
+        PinToProcessor(StartProcessor(index));
     PrepareSolverTables(solverSelector);
+    if (!pool.calls.startWorker(pool.calls.context)) _exit(1);
     const int console = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(captures[0], STDOUT_FILENO);
     dup2(captures[1], STDERR_FILENO);

@@ -29,6 +29,9 @@ struct ProblemResult {
 
 // What the batch gives the pool, called with context.
 struct PoolCalls {
+    // In a worker, once it has started: what a solver needs in each process (threads do not
+    // cross a fork). False ends the worker with status 1, after its own message.
+    bool (*startWorker)(void* context);
     // In a worker: reports what reading gave and solves the problem. What it prints on the
     // console, on standard error and in the result log is captured for the parent.
     ProblemResult (*solve)(const Problem& problem, void* context);

@@ -33,23 +33,33 @@ class MateDisproof : public testing::Test {
     static void SetUpTestSuite() { ASSERT_TRUE(MateSolverResize(solver, 64)); }
 };
 
-// No mate is ever claimed on them, and most are proved to hold none on a small budget: a search
-// that spins on such subtrees decides few of them.
-TEST_F(MateDisproof, DerivedPositionsAreProvedToHoldNoMate) {
+// Solves every position of derived.sfen on `solver` within `nodes`: never a mate claimed, and
+// most proved to hold none. Returns how many were proved.
+int ExpectDerivedNeverMate(MateSolver& s, uint64_t nodes, int* positions) {
     std::ifstream in(std::string(KAZANE_TEST_DATA) + "/nonmate/derived.sfen");
-    ASSERT_TRUE(in) << "tests/data/nonmate/derived.sfen";
+    EXPECT_TRUE(in) << "tests/data/nonmate/derived.sfen";
     std::string line, source;
-    int positions = 0, proved = 0;
+    int proved = 0;
+    *positions = 0;
     while (std::getline(in, line)) {
         if (line.rfind("# ", 0) == 0) source = line.substr(2);
         if (line.rfind("sfen ", 0) != 0) continue;
         TestPosition p = PositionFromSfen(line.substr(5));
-        ASSERT_TRUE(p.ok) << line;
-        const int result = FirstProof(p, 20000);
+        EXPECT_TRUE(p.ok) << line;
+        if (!p.ok) continue;
+        const int result = FirstProof(s, p, nodes);
         EXPECT_NE(result, TSUMI) << source;
-        ++positions;
+        ++*positions;
         if (result == FUTSUMI) ++proved;
     }
+    return proved;
+}
+
+// No mate is ever claimed on them, and most are proved to hold none on a small budget: a search
+// that spins on such subtrees decides few of them.
+TEST_F(MateDisproof, DerivedPositionsAreProvedToHoldNoMate) {
+    int positions = 0;
+    const int proved = ExpectDerivedNeverMate(solver, 20000, &positions);
     EXPECT_GE(positions, 300);
     EXPECT_GE(proved * 100, positions * 75) << proved << " of " << positions;
 }
@@ -60,20 +70,8 @@ TEST_F(MateDisproof, DerivedPositionsOnThreadsAreNeverCalledMate) {
     const char* threads = getenv("KAZANE_TEST_THREADS");
     ASSERT_TRUE(MateSolverReady(threadedSolver) || MateSolverResize(threadedSolver, 64));
     ASSERT_TRUE(MateSolverSetThreads(threadedSolver, threads != nullptr ? atoi(threads) : 4));
-    std::ifstream in(std::string(KAZANE_TEST_DATA) + "/nonmate/derived.sfen");
-    ASSERT_TRUE(in) << "tests/data/nonmate/derived.sfen";
-    std::string line, source;
-    int positions = 0, proved = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("# ", 0) == 0) source = line.substr(2);
-        if (line.rfind("sfen ", 0) != 0) continue;
-        TestPosition p = PositionFromSfen(line.substr(5));
-        ASSERT_TRUE(p.ok) << line;
-        const int result = FirstProof(threadedSolver, p, 80000);
-        EXPECT_NE(result, TSUMI) << source;
-        ++positions;
-        if (result == FUTSUMI) ++proved;
-    }
+    int positions = 0;
+    const int proved = ExpectDerivedNeverMate(threadedSolver, 80000, &positions);
     printf("[ threads  ] %d of %d derived positions proved to hold no mate\n", proved, positions);
     EXPECT_GE(proved * 100, positions * 75) << proved << " of " << positions;
 }

@@ -112,6 +112,7 @@ TEST(UsiHandshake, IdOptionsUsiokReadyokQuit) {
     EXPECT_TRUE(StartsWith(lines[1], "id author ")) << lines[1];
     EXPECT_TRUE(AnyContains(lines, "option name USI_Hash type spin default 256 min 1 max "));
     EXPECT_TRUE(AnyContains(lines, "option name ShortestMate type check default true"));
+    EXPECT_TRUE(AnyContains(lines, "option name Threads type spin default 1 min 1 max 64"));
     for (size_t i = 2; i < lines.size(); ++i)
         EXPECT_TRUE(StartsWith(lines[i], "option name ")) << lines[i];
     engine.Send("setoption name USI_Hash value 16");
@@ -191,6 +192,10 @@ TEST_F(Session, SetOptionChecksValues) {
         {"setoption name MateTimeForGo value 0", nullptr},
         {"setoption name MateTimeForGo value -5", "MateTimeForGo"},
         {"setoption name USI_Ponder value false", nullptr},
+        {"setoption name Threads value 2", nullptr},
+        {"setoption name Threads value 0", "Threads"},
+        {"setoption name Threads value 65", "Threads"},
+        {"setoption name threads value 1", nullptr},
         {"setoption name NoSuchOption value 1", "NoSuchOption"},
         // Option names in any case, as GUIs may send them.
         {"setoption name usi_hash value 32", nullptr},
@@ -379,6 +384,26 @@ TEST_F(Session, PlainGoPlaysTheMatingMove) {
     engine.Send("position sfen 4k4/9/9/9/9/9/9/9/4K4 b - 1");
     engine.Send("go btime 60000 wtime 60000 byoyomi 10000");
     EXPECT_EQ(Answer("bestmove"), "bestmove resign");
+}
+
+// On several threads the answers are the same mates: the corpus's machine-made problems of the
+// test data, in their listed lengths.
+TEST_F(Session, ThreadsSolveTheSameMates) {
+    engine.Send("setoption name Threads value 4");
+    std::vector<CorpusEntry> corpus = LoadCorpusTsv();
+    int checked = 0;
+    for (const CorpusEntry& e : corpus) {
+        if (!IsMachineMadeSet(e.set) || e.length < 9 || checked >= 12) continue;
+        const std::string label = e.set + "/" + e.id;
+        const std::string answer = SolveMate(e.sfen);
+        ASSERT_TRUE(StartsWith(answer, "checkmate ")) << label;
+        std::vector<std::string> line = SplitWords(answer.substr(10));
+        std::string why;
+        EXPECT_TRUE(LineMates(e.sfen, line, &why)) << label << ": " << why << " in " << answer;
+        EXPECT_EQ(int(line.size()), e.length) << label << ": " << answer;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 12);
 }
 
 // Corpus problems as a GUI sends them: the answer replays to mate, in the listed number of
