@@ -96,29 +96,29 @@ bool Replays(const Asker& a, const Board& start, const Te* mainLine, int ply,
 }
 
 void Keep(OtherMatesReport* report, int ply, Te move, int length, bool exact, bool lastMove,
-          bool failed, const Te* line, int lineLength) {
+          const Te* line) {
     ++report->count;
     if (lastMove) ++report->lastMoveCount;
-    if (failed) ++report->failedCount;
     const int index = report->count - 1;
     if (index >= OTHER_MATES_MAX) {
         report->cut = true;
         return;
     }
     OtherMate& m = report->mates[index];
-    m = OtherMate{ply, move, length, exact, lastMove, failed, report->movesUsed, 0};
-    if (lineLength > 0 && report->movesUsed + lineLength <= OTHER_MATES_MOVES) {
-        memcpy(report->moves + report->movesUsed, line, sizeof(Te) * lineLength);
-        report->movesUsed += lineLength;
-        m.lineLength = lineLength;
-    } else if (lineLength > 0) {
+    m = OtherMate{ply, move, length, exact, lastMove, report->movesUsed, 0};
+    if (report->movesUsed + length <= OTHER_MATES_MOVES) {
+        memcpy(report->moves + report->movesUsed, line, sizeof(Te) * length);
+        report->movesUsed += length;
+        m.lineLength = length;
+    } else {
         report->cut = true;
     }
 }
 
-void KeepUndecided(OtherMatesReport* report, int ply, Te move) {
+void KeepUndecided(OtherMatesReport* report, int ply, Te move, OtherMateDoubt doubt) {
+    if (doubt == OtherMateDoubt::kLineFailed) ++report->failedCount;
     if (report->undecidedCount < OTHER_MATES_UNDECIDED_MAX)
-        report->undecided[report->undecidedCount] = {ply, move};
+        report->undecided[report->undecidedCount] = {ply, move, doubt};
     ++report->undecidedCount;
 }
 
@@ -155,12 +155,15 @@ void FindOtherMates(MateSolver& plain, ConventionSolver* composer, Board& board,
                 read = LineAfter(a, after, alternative + 1);
             }
             board.UndoMove(side, checks[i]);
-            if (found == 0) KeepUndecided(report, ply, checks[i]);
+            if (found == 0) KeepUndecided(report, ply, checks[i], OtherMateDoubt::kUndecided);
             if (found != TSUMI) continue;
-            const bool passed =
-                read && Replays(a, start, line, ply, alternative, after + 1);
-            Keep(report, ply, checks[i], after + 1, exact, left == 1, read && !passed,
-                 alternative, passed ? after + 1 : 0);
+            // Only a line that replays as a mate makes an alternative.
+            if (!read)
+                KeepUndecided(report, ply, checks[i], OtherMateDoubt::kLineUnread);
+            else if (!Replays(a, start, line, ply, alternative, after + 1))
+                KeepUndecided(report, ply, checks[i], OtherMateDoubt::kLineFailed);
+            else
+                Keep(report, ply, checks[i], after + 1, exact, left == 1, alternative);
         }
         if (ply + 1 < length) {
             board.Move(side, line[ply]);
@@ -182,8 +185,6 @@ void PrintOtherMates(const OtherMatesReport& report, int orientation) {
         if (m.lineLength > 0) {
             Print(", 手順");
             PrintMoveTexts(report.moves + m.lineStart, m.lineLength, orientation);
-        } else {
-            Print(m.failed ? ", 手順の検査で不合格" : ", 手順は読めず");
         }
         Print("\n");
     }
@@ -193,7 +194,11 @@ void PrintOtherMates(const OtherMatesReport& report, int orientation) {
     for (int i = 0; i < undecided; ++i) {
         char text[11];
         report.undecided[i].move.Text(text, orientation);
-        Print("D6: 余詰か不明 %d手目 %s\n", report.undecided[i].ply + 1, text);
+        const OtherMateDoubt doubt = report.undecided[i].doubt;
+        Print("D6: 余詰か不明 %d手目 %s%s\n", report.undecided[i].ply + 1, text,
+              doubt == OtherMateDoubt::kLineUnread   ? " (詰むが手順は読めず)"
+              : doubt == OtherMateDoubt::kLineFailed ? " (詰むが手順の検査で不合格)"
+                                                     : "");
     }
     Print("D6: 余詰 %d 通り (最終手 %d), 不明 %d", report.count, report.lastMoveCount,
           report.undecidedCount);

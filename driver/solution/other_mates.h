@@ -1,7 +1,9 @@
 // -Y: the other mates of a -D6 solution (余詰). At every attacker move of the main line, every
 // other check that also mates within the plies left, with its shortest length and its line, each
 // line replayed with the slow reference generators before it is kept; an alternative on the last
-// move, which composers tolerate, is marked as such. Lengths count as the solve counted them:
+// move, which composers tolerate, is marked as such. A check that the search found mating but
+// whose line could not be read, or did not pass the replay, is no alternative shown: it is named
+// as undecided, with its reason. Lengths count as the solve counted them:
 // under plain rules, or with -C with futile interpositions left out.
 #ifndef KAZANE_DRIVER_SOLUTION_OTHER_MATES_H
 #define KAZANE_DRIVER_SOLUTION_OTHER_MATES_H
@@ -25,22 +27,29 @@ struct OtherMate {
     int length;      // plies of the mate from that ply, the check included
     bool exact;      // no shorter mate follows the check
     bool lastMove;   // on the main line's last move
-    bool failed;     // its line was read and did not pass the replay: no mate to show
     int lineStart;   // its line in OtherMatesReport::moves: the check and the mate after it
-    int lineLength;  // 0 when its line could not be read (or failed)
+    int lineLength;  // 0 when the report had no room left for it (see cut)
+};
+
+// Why a check is named as undecided.
+enum class OtherMateDoubt : uint8_t {
+    kUndecided,   // whether it mates within the plies left was not decided in time
+    kLineUnread,  // found mating, but its line could not be read in time
+    kLineFailed,  // found mating, but its line did not pass the replay
 };
 
 struct OtherMatesReport {
     int count;            // alternatives found (may exceed OTHER_MATES_MAX: see cut)
     int lastMoveCount;    // of them on the last move
-    int undecidedCount;   // checks left undecided
-    int failedCount;      // of the alternatives, lines that did not pass the replay
+    int undecidedCount;   // checks left undecided, for any reason
+    int failedCount;      // of them, lines that did not pass the replay
     bool cut;             // more alternatives, or longer lines, than the report holds
     bool timeUp;          // the report's time ran out before every check was looked at
     OtherMate mates[OTHER_MATES_MAX];
     struct {
         int ply;
         Te move;
+        OtherMateDoubt doubt;
     } undecided[OTHER_MATES_UNDECIDED_MAX];
     int movesUsed;
     Te moves[OTHER_MATES_MOVES];
