@@ -1,8 +1,7 @@
 // The search behind the composers' convention (-C): df-pn for mates within a bound where futile
-// interpositions are not counted (interposition.h says when one is futile). The hard-problem
-// solver answers the plain questions on the way: a plain mate within the plies left is a mate
-// under the convention too, never longer, so wherever the plain solver finds one this search
-// goes no deeper.
+// interpositions are not counted (interposition.h says when one is futile). A plain mate within
+// the plies left is a mate under the convention too, never longer: wherever the hard-problem
+// solver's table holds one this search goes no deeper, and it may ask that solver too.
 //
 // The convention as a game graph: an attacker node after an interposition on square s has, beside
 // its checks, one more kind of child for each check that captures the piece on s: the position
@@ -25,6 +24,7 @@
 // level, or once the plain solver proved that no plain mate is there, it is not asked again.
 constexpr uint8_t CONVENTION_ORACLE_LEVELS = 8;
 constexpr uint8_t CONVENTION_ORACLE_FINAL = CONVENTION_ORACLE_LEVELS;
+constexpr int CONVENTION_ORACLE_NEVER = 0x7FFF;
 
 // One entry, 40 bytes. A position is the board, the side to move and, for an attacker node, the
 // square of the interposition just made (0: none); its entries differ by the attacker's hand (the
@@ -81,9 +81,10 @@ struct ConventionSearch {
     // The plain solver's budget for a first question, in nodes (the level 0 budget); a question
     // it cannot settle within it is left to this search.
     uint64_t oracleNodes = 256;
-    // Attacker nodes with fewer plies left than this are searched here alone: their plain
-    // questions cost more than they save.
-    int oracleDepth = 5;
+    // Attacker nodes with fewer plies left than this are searched here alone. By default none is
+    // asked: on the classics the questions took over half the time and under one in a hundred
+    // found a mate, while the plain proofs already in the table come free.
+    int oracleDepth = CONVENTION_ORACLE_NEVER;
     ConventionRun* run = nullptr;  // one question's state, kept from one to the next
 };
 

@@ -122,37 +122,44 @@ TEST_F(Convention, InterpositionsAreTheRepliesOntoTheLine) {
 }
 
 // The search against the reference on the two small positions and on every position their
-// lines of play pass through, both sides to move, every bound up to the value.
+// lines of play pass through, both sides to move, every bound up to the value; with the plain
+// solver asked at attacker nodes and without.
 TEST_F(Convention, SearchAgreesWithTheDefinition) {
-    for (const char* sfen : {TWO_INTERPOSITIONS, FUTILE_CHAIN}) {
-        TestPosition p = FromSfen(sfen);
-        ConventionReference reference(p.side);
-        ConventionReference plainReference(p.side, true);
-        const int value = reference.Attacker(p.board, 9);
-        ASSERT_NE(value, ConventionReference::kNone) << sfen;
-        EXPECT_LT(value, plainReference.Attacker(p.board, 11)) << sfen;
-        EXPECT_EQ(Shortest(p.board, p.side, true, 11), value) << sfen;
-        // Each check of the root and each reply after it.
-        Te checks[MAX_MOVES];
-        const int n = p.board.MakeChecks_copy(p.side, checks);
-        for (int i = 0; i < n; ++i) {
-            Board after = p.board;
-            after.Move(p.side, checks[i]);
-            const int v = reference.Defender(after, 8);
-            const int found = Shortest(after, p.side, false, 8);
-            EXPECT_EQ(found, v == ConventionReference::kNone ? -1 : v) << sfen << " check " << i;
-            Te replies[MAX_MOVES];
-            const int m = after.GenMoves(p.side ^ GOTE, replies);
-            for (int j = 0; j < m && v != ConventionReference::kNone; ++j) {
-                Board reply = after;
-                reply.Move(p.side ^ GOTE, replies[j]);
-                const int w = reference.Attacker(reply, 7);
-                EXPECT_EQ(Shortest(reply, p.side, true, 7),
-                          w == ConventionReference::kNone ? -1 : w)
-                    << sfen << " check " << i << " reply " << j;
+    for (const int oracleDepth : {CONVENTION_ORACLE_NEVER, 1}) {
+        SetUp();
+        search.oracleDepth = oracleDepth;
+        for (const char* sfen : {TWO_INTERPOSITIONS, FUTILE_CHAIN}) {
+            TestPosition p = FromSfen(sfen);
+            ConventionReference reference(p.side);
+            ConventionReference plainReference(p.side, true);
+            const int value = reference.Attacker(p.board, 9);
+            ASSERT_NE(value, ConventionReference::kNone) << sfen;
+            EXPECT_LT(value, plainReference.Attacker(p.board, 11)) << sfen;
+            EXPECT_EQ(Shortest(p.board, p.side, true, 11), value) << sfen;
+            // Each check of the root and each reply after it.
+            Te checks[MAX_MOVES];
+            const int n = p.board.MakeChecks_copy(p.side, checks);
+            for (int i = 0; i < n; ++i) {
+                Board after = p.board;
+                after.Move(p.side, checks[i]);
+                const int v = reference.Defender(after, 8);
+                const int found = Shortest(after, p.side, false, 8);
+                EXPECT_EQ(found, v == ConventionReference::kNone ? -1 : v)
+                    << sfen << " check " << i;
+                Te replies[MAX_MOVES];
+                const int m = after.GenMoves(p.side ^ GOTE, replies);
+                for (int j = 0; j < m && v != ConventionReference::kNone; ++j) {
+                    Board reply = after;
+                    reply.Move(p.side ^ GOTE, replies[j]);
+                    const int w = reference.Attacker(reply, 7);
+                    EXPECT_EQ(Shortest(reply, p.side, true, 7),
+                              w == ConventionReference::kNone ? -1 : w)
+                        << sfen << " check " << i << " reply " << j;
+                }
             }
         }
     }
+    search.oracleDepth = CONVENTION_ORACLE_NEVER;
 }
 
 // The position with one futile and one non-futile interposition: which is which, as the
