@@ -244,17 +244,24 @@ MateLimits Share(const MateLimits& limits, int percent) {
 }
 
 // The plain solver's shortest mate, down from its proof, each bound two plies below the best
-// mate known, within `limits`: a mate under plain rules is one under the convention.
-int PlainDescent(Reader& r, const MateLimits& limits) {
+// mate known, within `limits`: a mate under plain rules is one under the convention. *exact
+// once no shorter plain mate exists.
+int PlainDescent(Reader& r, const MateLimits& limits, bool* exact) {
     int best = 0;
+    *exact = false;
     if (MateWithin(*r.solver->plain, *r.board, r.attacker, true, MATE_LINE_MAX, limits, &best) !=
         TSUMI)
         return 0;
     for (;;) {
         int plies = 0;
-        if (best < 3 || MateWithin(*r.solver->plain, *r.board, r.attacker, true, best - 2, limits,
-                                   &plies) != TSUMI)
+        const int shorter =
+            best < 3 ? FUTSUMI
+                     : MateWithin(*r.solver->plain, *r.board, r.attacker, true, best - 2, limits,
+                                  &plies);
+        if (shorter != TSUMI) {
+            *exact = shorter == FUTSUMI;
             return best;
+        }
         best = plies;
     }
 }
@@ -310,7 +317,8 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
     out->stop = MateStop::kNone;
     out->length = 0;
     out->provenShortest = false;
-    out->plainFirstLength = 0;
+    out->plainFirstLength = out->plainLength = 0;
+    out->plainExact = false;
     out->nodes = out->plainQuestions = 0;
     out->elapsedMs = 0;
 
@@ -334,7 +342,8 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
     // the convention, which is never longer, within a share of what is left; the rest is for
     // reading the line.
     const MateLimits plainShare = Share(limits, PLAIN_SHARE_PERCENT);
-    const int plainBest = PlainDescent(r, plainShare);
+    const int plainBest = PlainDescent(r, plainShare, &out->plainExact);
+    out->plainLength = plainBest;
     const MateLimits descent = Share(limits, DESCENT_SHARE_PERCENT);
     bool exact = false;
     const int best = plainBest > 0 ? ConventionLength(r, descent, plainBest, &exact) : 0;

@@ -21,6 +21,8 @@ struct ConventionOutcome {
     int length;           // plies of line[] under the convention, when result is TSUMI
     bool provenShortest;  // no shorter mate exists under the convention
     int plainFirstLength; // plies of the plain first proof's line
+    int plainLength;      // plies of the shortest plain mate found (0: none looked for)
+    bool plainExact;      // no shorter plain mate exists
     uint64_t nodes;       // the convention search's nodes
     uint64_t plainQuestions;  // questions the plain solver answered for it
     long elapsedMs;

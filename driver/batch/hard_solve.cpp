@@ -79,10 +79,14 @@ int SolveHard(Board& board, int side, Te* answer, uint64_t* nodes, HardReport* r
     Print("nodes=%llu, %.0f nps, hashfull=%.1f%%, gc=%llu\n", (unsigned long long)outcome.nodes,
           seconds > 0 ? double(outcome.nodes) / seconds : 0.0, outcome.hashfullPermille / 10.0,
           (unsigned long long)solver.table.Collections());
-    if (conventionMode)
-        Print("D6: 無駄合を数えない探索 %llu nodes, 通常の探索への問い %llu 回, 通常の最初の証明 %d手\n",
-              (unsigned long long)convention.nodes, (unsigned long long)convention.plainQuestions,
-              convention.plainFirstLength);
+    if (conventionMode) {
+        Print("D6: 無駄合を数えない探索 %llu nodes, 通常の最初の証明 %d手",
+              (unsigned long long)convention.nodes, convention.plainFirstLength);
+        if (convention.plainLength > 0)
+            Print(", 通常の最短 %d手%s", convention.plainLength,
+                  convention.plainExact ? "" : " (最短か未確認)");
+        Print("\n");
+    }
     // What the guard against a search without progress did, where it had to.
     if (outcome.stuckChildren != 0 || outcome.widenings != 0)
         Print("D6: 進展のない探索: 子局面を閾値いっぱいで探し直した %llu 回, 閾値の幅を広げた %d 回\n",

@@ -198,8 +198,8 @@ TEST(Composer, OtherMatesAreTheAnswerFilesFirstMovesAndTheRecordsVariations) {
 }
 
 // A rook check whose one interposition the attacker takes and still mates as soon: plain rules
-// count that drop and its capture (9 plies), the convention does not (7), and says so; -Y under
-// -C counts the same way.
+// count that drop and its capture (9 plies), the convention does not (7), and says so beside the
+// plain length; -Y under -C counts the same way.
 TEST(Composer, ConventionLeavesOutTheFutileInterposition) {
     const std::string diagram =
         "後手の持駒：桂　\n"
@@ -241,6 +241,8 @@ TEST(Composer, ConventionLeavesOutTheFutileInterposition) {
         EXPECT_EQ(k.note.find("未確認"), std::string::npos) << k.note;
         for (const Checked::Other& o : k.others) EXPECT_LE(o.length, k.length - (o.ply - 1));
         EXPECT_TRUE(k.undecided.empty()) << run.out;
+        // Under -C the plain shortest mate is named beside it.
+        EXPECT_EQ(run.out.find("通常の最短 9手\n") != std::string::npos, c.convention) << run.out;
     }
     std::filesystem::remove_all(dir);
 }
