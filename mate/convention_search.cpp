@@ -511,28 +511,20 @@ int Witness(Run& r, ConventionChild* c, int n, int depth) {
     return unknown ? -1 : 0;
 }
 
-// Whether a defender node's interpositions (children with `interposed` set) may be futile:
-// those children are searched with the captures that would make them futile, which only widens
-// the attacker's choice, so a disproof through them holds as it is; a proof needs Witness. When
-// it fails they become plain replies, marked when that was for want of an answer, with their
-// numbers looked up again. False when there were none to judge.
-bool JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
+// The interpositions of a defender node, as children: futile ones where they may be (Witness),
+// else as plain replies, marked when that was for want of an answer.
+void JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
     bool interposition = false, other = false;
-    for (int i = 0; i < n; ++i) {
-        if (c[i].interposed != 0) interposition = true;
-        if (!IsInterposition(c[i].move)) other = true;
-    }
-    if (!interposition) return false;
+    for (int i = 0; i < n; ++i) (IsInterposition(c[i].move) ? interposition : other) = true;
+    if (!interposition) return;
     const int witness = other ? Witness(r, c, n, depth) : depth == 0 ? 1 : 0;
-    if (witness == 1 || r.stopped) return true;
+    if (witness == 1) return;
     for (int i = 0; i < n; ++i) {
         if (c[i].interposed == 0) continue;
         c[i].interposed = 0;
         c[i].key = NodeKey(c[i].boardKey, true, 0);
         c[i].unsure = witness < 0 ? 1 : 0;
-        LookUpChild(r, true, c[i]);
     }
-    return true;
 }
 
 void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, int depth,
@@ -569,25 +561,19 @@ void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, 
     }
     r.childTop += n;
     ConventionChild* c = r.s->children + first;
+    if (!orNode) {
+        JudgeInterpositions(r, c, n, depth);
+        if (r.stopped) {
+            r.childTop = first;
+            return;
+        }
+    }
     for (int i = 0; i < n; ++i) LookUpChild(r, !orNode, c[i]);
-    // A defender node's interpositions are judged once they would decide a proof, not before:
-    // most nodes are never proved, and the judgement costs a search of its own.
-    bool judged = orNode;
 
     // Step 3. The df-pn loop: into the most proving child (attacker) or the most disproving
     // one (defender), within thresholds from its runner-up.
     for (;;) {
         Aggregate(orNode, depth, c, n, out);
-        if (out->pn == 0 && !judged) {
-            judged = true;
-            if (JudgeInterpositions(r, c, n, depth)) {
-                if (r.stopped) {
-                    out->pn = out->dn = 1;  // not proved: the judgement was cut short
-                    break;
-                }
-                continue;
-            }
-        }
         if (out->pn == 0 || out->dn == 0 || out->pn >= thpn || out->dn >= thdn) break;
         int best = -1;
         uint32_t bestValue = INF + 1, second = INF;

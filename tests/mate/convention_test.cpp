@@ -26,6 +26,12 @@ namespace {
 const char* const TWO_INTERPOSITIONS = "7k1/8n/9/9/4R2G1/8l/9/9/9 b Rn 1";
 // Another, where the last check leaves only futile drops between a dragon and the king.
 const char* const FUTILE_CHAIN = "8k/9/5PG2/4R4/9/9/9/9/9 b NLgsn 1";
+// Found by comparing the search with the reference on random positions: after G*1c 1b1a the
+// dragon's check along the first rank leaves the defender nothing but interpositions, which
+// the capture that follows does not mate at once, so none is futile (7 plies, not 5). A search
+// that let such interpositions be futile whenever their capture mated within the plies left
+// read 5.
+const char* const ONLY_INTERPOSITIONS = "9/8k/9/5+R3/9/8N/9/9/9 b GLrgsl 1";
 
 TestPosition FromSfen(const char* sfen) {
     TestPosition p = PositionFromSfen(sfen);
@@ -121,20 +127,21 @@ TEST_F(Convention, InterpositionsAreTheRepliesOntoTheLine) {
     EXPECT_EQ(interpositions, 2);
 }
 
-// The search against the reference on the two small positions and on every position their
+// The search against the reference on the small positions and on every position their
 // lines of play pass through, both sides to move, every bound up to the value; with the plain
 // solver asked at attacker nodes and without.
 TEST_F(Convention, SearchAgreesWithTheDefinition) {
     for (const int oracleDepth : {CONVENTION_ORACLE_NEVER, 1}) {
         SetUp();
         search.oracleDepth = oracleDepth;
-        for (const char* sfen : {TWO_INTERPOSITIONS, FUTILE_CHAIN}) {
+        for (const char* sfen : {TWO_INTERPOSITIONS, FUTILE_CHAIN, ONLY_INTERPOSITIONS}) {
             TestPosition p = FromSfen(sfen);
             ConventionReference reference(p.side);
             ConventionReference plainReference(p.side, true);
             const int value = reference.Attacker(p.board, 9);
             ASSERT_NE(value, ConventionReference::kNone) << sfen;
-            EXPECT_LT(value, plainReference.Attacker(p.board, 11)) << sfen;
+            if (sfen != ONLY_INTERPOSITIONS)
+                EXPECT_LT(value, plainReference.Attacker(p.board, 11)) << sfen;
             EXPECT_EQ(Shortest(p.board, p.side, true, 11), value) << sfen;
             // Each check of the root and each reply after it.
             Te checks[MAX_MOVES];
