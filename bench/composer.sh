@@ -14,6 +14,7 @@
 #   CLASSICS   the classical sets (default: zukou musou); their options: CLASSICS_OPTIONS
 #              (default -s 60 -H 1024)
 #   KEEP       a folder to keep the lists and consoles in (default: a temporary folder)
+#   (OTHERS=" " or CLASSICS=" " runs none of those sets.)
 #
 # Prints, per set, the problems that differ and a line of totals (see composer_check.py).
 set -eu
@@ -25,7 +26,7 @@ OTHERS_OPTIONS=${OTHERS_OPTIONS:--s 10 -H 256}
 CLASSICS_OPTIONS=${CLASSICS_OPTIONS:--s 60 -H 1024}
 
 if [ $# -lt 1 ]; then
-    sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 fi
 corpus=$(cd "$1" && pwd)
