@@ -20,6 +20,8 @@ bool firstProofOnly = false;
 const char* recordDirectory = nullptr;
 bool overwriteRecords = false;
 bool verifyProof = false;
+bool conventionMode = false;
+bool otherMatesReport = false;
 bool quietConsole = false;
 int jobCount = 1;
 int threadCount = 1;
@@ -139,16 +141,18 @@ void PrintMoreUsage() {
             "と合計だけを表示する\n");
     fprintf(stderr, "  -f                        overwrite existing -p records\n");
     fprintf(stderr, "  -T threads                threads each -D6 solve runs on (default 1)\n");
+    fprintf(stderr, "  -C                        -D6 は無駄合を数えずに解く (作品の手数)\n");
+    fprintf(stderr, "  -Y                        -D6 は攻方の各手で他に詰む王手 (余詰) を示す\n");
 }
 
 Command ParseOptions(int argc, char** argv) {
     Command exitCommand = {CommandKind::kExit, nullptr, argc, nullptr};
     const char* logName = nullptr;
-    char idle[8] = "";  // the -D6 options given, each letter once, in the order first given
+    char idle[9] = "";  // the -D6 options given, each letter once, in the order first given
     const auto given = [&idle](char letter) {
         if (strchr(idle, letter) == nullptr) idle[strlen(idle)] = letter;
     };
-    static_assert(sizeof("HFVpf") <= sizeof(idle), "every -D6 option fits");
+    static_assert(sizeof("HFVpfTCY") <= sizeof(idle), "every -D6 option fits");
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const char* arg = argv[i];
@@ -180,10 +184,14 @@ Command ParseOptions(int argc, char** argv) {
             case 'F':
             case 'V':
             case 'f':
+            case 'C':
+            case 'Y':
                 if (*attached) break;
                 if (arg[1] == 'F') firstProofOnly = true;
                 if (arg[1] == 'V') verifyProof = true;
                 if (arg[1] == 'f') overwriteRecords = true;
+                if (arg[1] == 'C') conventionMode = true;
+                if (arg[1] == 'Y') otherMatesReport = true;
                 given(arg[1]);
                 continue;
             case 'u':

@@ -17,6 +17,8 @@ extern bool firstProofOnly;    // -F: -D6 stops at its first proof, no shortest-
 extern const char* recordDirectory;  // -p: the folder for the -D6 KIF records, or null
 extern bool overwriteRecords;        // -f: -p replaces a record of the same name
 extern bool verifyProof;       // -V: -D6 walks its whole proof with the reference generators
+extern bool conventionMode;    // -C: -D6 counts no futile interposition (composers' lengths)
+extern bool otherMatesReport;  // -Y: -D6 lists the other mating checks at each attacker move
 extern bool quietConsole;      // -q: one console line per solved orientation, then the totals
 extern int jobCount;           // -j: problems solved at once, 1 = in this process
 extern int threadCount;        // -T: threads each -D6 solve runs on

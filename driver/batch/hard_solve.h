@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "driver/solution/other_mates.h"
+#include "mate/convention_solver.h"
 #include "mate/mate_solver.h"
 
 // What one -D6 solve leaves for the lines after the answer, the result log and the record.
@@ -13,11 +15,18 @@ struct HardReport {
     int result;                  // TSUMI only for a line that passed every check
     const MateOutcome* outcome;  // the solver's own outcome, valid until the next solve
     double secondsAfterProof;    // solver time after the first proof, left out of the log
-    int64_t uncountedTicks;      // counter ticks of the -V walk, left out of the solving time
+    int64_t uncountedTicks;      // counter ticks of the -V walk and the -Y report, left out of
+                                 // the solving time
+    // -C: the outcome under the convention, whose line is the one shown; null without -C.
+    const ConventionOutcome* convention;
+    const Te* line;  // the line shown and recorded (length plies), when result is TSUMI
+    int length;
+    const OtherMatesReport* others;  // -Y: the other mates of the line, else null
 };
 
-// Allocates the table of -H MiB before any solving; reports on standard error and gives false
-// when the machine cannot give it.
+// Allocates the table of -H MiB before any solving (with -C, a quarter of it goes to the
+// convention's search); reports on standard error and gives false when the machine cannot give
+// it.
 bool PrepareHardSolver();
 
 // Starts the -T threads of the solver, in the process that solves (a worker of -j starts its
@@ -41,7 +50,7 @@ void TidyHardSolver();
 void PrintHardUndecided(const HardReport& report);
 
 // After the answer line of a mate: the length, whether it is proven shortest, and the line in
-// ten-byte move texts mapped back from the orientation.
+// ten-byte move texts mapped back from the orientation; with -Y the other mates after it.
 void PrintHardLine(const HardReport& report, int orientation);
 
 #endif  // KAZANE_DRIVER_BATCH_HARD_SOLVE_H

@@ -133,12 +133,30 @@ void PrintPlyHistogram() {
 }
 
 // The -D6 record of a problem: one per problem, written once its orientations are solved,
-// holding the shortest mate of them (the earliest of equal ones), in the file's orientation.
+// holding the shortest mate of them (the earliest of equal ones), in the file's orientation,
+// with -Y the other mates of that orientation's line as variations.
 struct ProblemRecord {
     int length;  // plies of line, 0 while no mate is known
     int orientation;
     Te line[MATE_LINE_MAX];
+    int variationCount;
+    KifVariation variations[OTHER_MATES_MAX];
+    Te variationMoves[OTHER_MATES_MOVES];
 };
+
+// The other mates whose lines passed the replay, as the record's variations.
+void KeepVariations(const OtherMatesReport* others, ProblemRecord* record) {
+    record->variationCount = 0;
+    if (others == nullptr) return;
+    memcpy(record->variationMoves, others->moves, sizeof(Te) * size_t(others->movesUsed));
+    const int shown = others->count < OTHER_MATES_MAX ? others->count : OTHER_MATES_MAX;
+    for (int i = 0; i < shown; ++i) {
+        const OtherMate& m = others->mates[i];
+        if (m.lineLength == 0) continue;
+        record->variations[record->variationCount++] = {
+            m.ply, record->variationMoves + m.lineStart, m.lineLength};
+    }
+}
 
 void SolveOrientation(Board& board, int side, int orientation, const char* name, bool fromList,
                       RunTotals* totals, ProblemRecord* record) {
@@ -150,7 +168,7 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
     Te answer(0);
     int result;
     uint64_t hardNodes = 0;
-    HardReport hardReport = {0, nullptr, 0.0, 0};
+    HardReport hardReport = {0, nullptr, 0.0, 0, nullptr, nullptr, 0, nullptr};
     if (solverSelector == HARD_SOLVER_SELECTOR) {
         result = SolveHard(board, side, &answer, &hardNodes, &hardReport);
     } else if (solverSelector == 0 || solverSelector == 4) {
@@ -184,12 +202,13 @@ void SolveOrientation(Board& board, int side, int orientation, const char* name,
                        hard ? hardReport.outcome->nodes : tsume_nodes, totals);
     if (hard) {
         PrintHardLine(hardReport, orientation);
-        const int length = result == TSUMI ? hardReport.outcome->length : 0;
+        const int length = result == TSUMI ? hardReport.length : 0;
         if (recordDirectory != nullptr && length > 0 &&
             (record->length == 0 || length < record->length)) {
             record->length = length;
             record->orientation = orientation;
-            memcpy(record->line, hardReport.outcome->line, size_t(length) * sizeof(Te));
+            memcpy(record->line, hardReport.line, size_t(length) * sizeof(Te));
+            KeepVariations(hardReport.others, record);
         }
     }
     if (seconds > 0 && !hard) {
@@ -239,6 +258,8 @@ bool SolveProblem(const Problem& problem, bool fromList, RunTotals* totals) {
         SolveOrientation(boards[k], problem.side ^ sideMask[k], k, problem.name, fromList, totals,
                          &record);
     if (record.length == 0) return true;
-    return WriteSolutionRecord(recordDirectory, overwriteRecords, problem.name, boards[0],
-                               problem.side, record.line, record.length, record.orientation);
+    return WriteSolutionRecordWithVariations(recordDirectory, overwriteRecords, problem.name,
+                                             boards[0], problem.side, record.line, record.length,
+                                             record.orientation, conventionMode,
+                                             record.variations, record.variationCount);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/output.h"
+#include "mate/convention_check.h"
+#include "mate/mate_solver.h"
 #include "record_file.h"
 
 namespace {
@@ -62,6 +64,23 @@ bool LineMates(const Board& start, int attacker, const Te* line, int length, int
         if (!MakeMapped(board, side, line[ply], orientation, &made)) return false;
     }
     return IsMate(board, attacker ^ GOTE);
+}
+
+// The same under the convention (-C): the end need only be a mate once futile interpositions are
+// not counted.
+bool LineMatesByConvention(const Board& start, int attacker, const Te* line, int length,
+                           int orientation) {
+    if (line == nullptr || length <= 0 || length > MATE_LINE_MAX) return false;
+    if ((attacker != SENTE && attacker != GOTE) || orientation < 0 || orientation > 3) return false;
+    static Te mapped[MATE_LINE_MAX];
+    for (int ply = 0; ply < length; ++ply) mapped[ply] = MapBack(line[ply], orientation);
+    return ConventionLineFault(start, attacker, mapped, length, nullptr, 0) == 0;
+}
+
+bool Mates(const Board& start, int attacker, const Te* line, int length, int orientation,
+           bool convention) {
+    return convention ? LineMatesByConvention(start, attacker, line, length, orientation)
+                      : LineMates(start, attacker, line, length, orientation);
 }
 
 // The KIF text of a move on board (before it is made), e.g. "７六歩(77)", "同　銀成(33)",
@@ -153,50 +172,118 @@ bool KifRecordPath(const char* dir, const char* problemName, int listLine, char*
     return true;
 }
 
-bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, int length,
-              int orientation) {
-    // Step 1. The whole line is checked before a byte is written.
-    if (stream == nullptr || !LineMates(start, sideToMove, line, length, orientation)) return false;
+namespace {
+
+// The moves of a line from ply `first` on, each as a numbered KIF move line, then the mate.
+// `board` holds the position before that ply and `previousTo` the destination of the move
+// before it (0 for none); `branched` marks the plies of the line that variations replace.
+void WriteMoves(FILE* stream, Board board, int sideToMove, const Te* line, int first, int length,
+                int previousTo, int orientation, const bool* branched) {
+    for (int ply = first; ply < length; ++ply) {
+        const int side = sideToMove ^ (ply % 2 == 0 ? 0 : GOTE);
+        const Te te = MapBack(line[ply], orientation);
+        char text[32];
+        MoveText(board, te, previousTo, text, sizeof(text));
+        // A move that a variation replaces ends in "+", as Kifu for Windows marks it.
+        FPrint(stream, "%4d %-*s %s%s%s", ply + 1, MOVE_COLUMN, text, NoTime,
+               branched != nullptr && branched[ply] ? "+" : "", Eol);
+        Te made;
+        MakeMapped(board, side, line[ply], orientation, &made);
+        previousTo = te.to();
+    }
+    // The end as GUIs write it: the mate as the next move.
+    FPrint(stream, "%4d %-*s %s%s", length + 1, MOVE_COLUMN, "詰み", NoTime, Eol);
+}
+
+// The main line's first `ply` moves followed by a variation, into whole (MATE_LINE_MAX long).
+bool Join(const Te* line, const KifVariation& v, Te* whole) {
+    if (v.ply < 0 || v.ply % 2 != 0 || v.length <= 0 || v.ply + v.length > MATE_LINE_MAX)
+        return false;
+    memcpy(whole, line, sizeof(Te) * size_t(v.ply));
+    memcpy(whole + v.ply, v.line, sizeof(Te) * size_t(v.length));
+    return true;
+}
+
+}  // namespace
+
+bool WriteKifWithVariations(FILE* stream, const Board& start, int sideToMove, const Te* line,
+                            int length, int orientation, bool convention,
+                            const KifVariation* variations, int count) {
+    // Step 1. The whole line, and each variation joined to it, checked before a byte is written.
+    if (stream == nullptr || !Mates(start, sideToMove, line, length, orientation, convention))
+        return false;
+    static Te whole[MATE_LINE_MAX];
+    static bool branched[MATE_LINE_MAX];
+    if (count > 0 && length > MATE_LINE_MAX) return false;
+    memset(branched, 0, sizeof(branched));
+    for (int i = 0; i < count; ++i) {
+        const KifVariation& v = variations[i];
+        if (v.ply >= length || !Join(line, v, whole) ||
+            !Mates(start, sideToMove, whole, v.ply + v.length, orientation, convention))
+            return false;
+        branched[v.ply] = true;
+    }
 
     // Step 2. The starting position and the column heads.
     WriteDiagram(stream, start, sideToMove);
     FPrint(stream, "手数----指手---------消費時間--%s", Eol);
 
-    // Step 3. The moves, replayed again for their pieces and the recapture mark.
-    Board board = start;
-    int previousTo = 0;
-    for (int ply = 0; ply < length; ++ply) {
-        const int side = sideToMove ^ (ply % 2 == 0 ? 0 : GOTE);
-        const Te te = MapBack(line[ply], orientation);
-        char text[32];
-        MoveText(board, te, previousTo, text, sizeof(text));
-        FPrint(stream, "%4d %-*s %s%s", ply + 1, MOVE_COLUMN, text, NoTime, Eol);
-        Te made;
-        MakeMapped(board, side, line[ply], orientation, &made);
-        previousTo = te.to();
-    }
-
-    // Step 4. The end as GUIs write it: the mate as the next move, then the summary.
-    FPrint(stream, "%4d %-*s %s%s", length + 1, MOVE_COLUMN, "詰み", NoTime, Eol);
+    // Step 3. The main line, replayed again for its pieces and the recapture mark, and the
+    // summary.
+    WriteMoves(stream, start, sideToMove, line, 0, length, 0, orientation,
+               count > 0 ? branched : nullptr);
     FPrint(stream, "まで%d手で詰み%s", length, Eol);
+
+    // Step 4. The variations, the latest ply first: a reader takes each "変化：N手" back to ply
+    // N - 1 of the line it read last, which the main line and every later variation share up to
+    // there.
+    for (int ply = length - 1; ply >= 0; --ply)
+        for (int i = 0; i < count; ++i) {
+            const KifVariation& v = variations[i];
+            if (v.ply != ply) continue;
+            Join(line, v, whole);
+            Board board = start;
+            Te made;
+            for (int p = 0; p < ply; ++p)
+                MakeMapped(board, sideToMove ^ (p % 2 == 0 ? 0 : GOTE), line[p], orientation, &made);
+            const int previousTo = ply > 0 ? MapBack(line[ply - 1], orientation).to() : 0;
+            FPrint(stream, "%s変化：%d手%s", Eol, ply + 1, Eol);
+            WriteMoves(stream, board, sideToMove, whole, ply, ply + v.length, previousTo,
+                       orientation, nullptr);
+        }
     return true;
 }
 
-bool WriteKifRecord(const char* path, const Board& start, int sideToMove, const Te* line,
-                    int length, int orientation, bool replace) {
+bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, int length,
+              int orientation) {
+    return WriteKifWithVariations(stream, start, sideToMove, line, length, orientation, false,
+                                  nullptr, 0);
+}
+
+bool WriteKifRecordWithVariations(const char* path, const Board& start, int sideToMove,
+                                  const Te* line, int length, int orientation, bool convention,
+                                  const KifVariation* variations, int count, bool replace) {
     // A refused line leaves no file, not even an empty one.
     errno = 0;
-    if (path == nullptr || !LineMates(start, sideToMove, line, length, orientation)) return false;
+    if (path == nullptr || !Mates(start, sideToMove, line, length, orientation, convention))
+        return false;
     // The record is made in memory, so that a failing disk shows in one checked write.
     char* text = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&text, &size);
     if (memory == nullptr) return false;
-    const bool made = WriteKif(memory, start, sideToMove, line, length, orientation);
+    const bool made = WriteKifWithVariations(memory, start, sideToMove, line, length, orientation,
+                                             convention, variations, count);
     const bool closed = fclose(memory) == 0;
     const bool ok = made && closed && WriteWholeFile(path, text, size, replace);
     const int error = errno;
     free(text);
     errno = error;
     return ok;
+}
+
+bool WriteKifRecord(const char* path, const Board& start, int sideToMove, const Te* line,
+                    int length, int orientation, bool replace) {
+    return WriteKifRecordWithVariations(path, start, sideToMove, line, length, orientation, false,
+                                        nullptr, 0, replace);
 }

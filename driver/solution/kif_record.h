@@ -37,4 +37,25 @@ bool WriteKif(FILE* stream, const Board& start, int sideToMove, const Te* line, 
 bool WriteKifRecord(const char* path, const Board& start, int sideToMove, const Te* line,
                     int length, int orientation, bool replace = true);
 
+// A line beside the main one, a KIF variation (変化：N手): `length` moves that replace the main
+// line from its ply `ply` on (an attacker's move, 0 for the first), to a mate of their own.
+struct KifVariation {
+    int ply;
+    const Te* line;
+    int length;
+};
+
+// WriteKif with the variations after the main line, the latest ply first, each move that one
+// replaces marked with "+" as Kifu for Windows marks it. With convention (-C) the main line and
+// each variation need end only in a mate once futile interpositions are not counted
+// (ConventionLineFault); each variation is checked joined to the main line before it. False,
+// nothing written, when one fails.
+bool WriteKifWithVariations(FILE* stream, const Board& start, int sideToMove, const Te* line,
+                            int length, int orientation, bool convention,
+                            const KifVariation* variations, int count);
+// WriteKifRecord with variations, as WriteKifWithVariations writes them.
+bool WriteKifRecordWithVariations(const char* path, const Board& start, int sideToMove,
+                                  const Te* line, int length, int orientation, bool convention,
+                                  const KifVariation* variations, int count, bool replace);
+
 #endif  // KAZANE_DRIVER_SOLUTION_KIF_RECORD_H

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/shogi.h"
+#include "mate/convention_solver.h"
 #include "mate/mate_solver.h"
 
 // Replays the mating line of outcome (a mate the solver found with side, the attacker, to move
@@ -15,5 +16,12 @@
 // of the walk (0 without one), which are no part of the solving time. The board is unchanged.
 bool CheckSolution(MateSolver& solver, Board& board, int side, const MateOutcome& outcome,
                    bool verify, int verifySeconds, int64_t* walkTicks);
+
+// Under the convention (-C): the line of convention replayed with ConventionLineFault (its end a
+// mate once futile interpositions are not counted) and, with verify, the plain first proof in
+// plain walked as CheckSolution walks it. The same lines on a failure, the same result.
+bool CheckConventionSolution(MateSolver& solver, Board& board, int side,
+                             const ConventionOutcome& convention, const MateOutcome& plain,
+                             bool verify, int verifySeconds, int64_t* walkTicks);
 
 #endif  // KAZANE_DRIVER_SOLUTION_SOLUTION_CHECK_H

@@ -13,12 +13,25 @@ const char* LengthNote(const MateOutcome& o, bool firstProofOnly) {
 
 }  // namespace
 
-void PrintSolutionLine(const MateOutcome& o, bool firstProofOnly, int orientation) {
-    Print("D6: 手数 %d (%s), 手順", o.length, LengthNote(o, firstProofOnly));
-    for (int i = 0; i < o.length; ++i) {
+void PrintMoveTexts(const Te* line, int length, int orientation) {
+    for (int i = 0; i < length; ++i) {
         char text[11];
-        o.line[i].Text(text, orientation);
+        line[i].Text(text, orientation);
         Print(" %s", text);
     }
+}
+
+void PrintSolutionLine(const MateOutcome& o, bool firstProofOnly, int orientation) {
+    Print("D6: 手数 %d (%s), 手順", o.length, LengthNote(o, firstProofOnly));
+    PrintMoveTexts(o.line, o.length, orientation);
+    Print("\n");
+}
+
+void PrintConventionLine(const ConventionOutcome& o, int orientation) {
+    const char* note = o.provenShortest || o.length == 1
+                           ? "無駄合を数えない, 最短"
+                           : "無駄合を数えない, 時間内に見つけた最短, 最短か未確認";
+    Print("D6: 手数 %d (%s), 手順", o.length, note);
+    PrintMoveTexts(o.line, o.length, orientation);
     Print("\n");
 }

@@ -40,6 +40,14 @@ bool PrepareRecordDirectory(const char* dir) {
 bool WriteSolutionRecord(const char* dir, bool replace, const char* problemName,
                          const Board& start, int side, const Te* line, int length,
                          int orientation) {
+    return WriteSolutionRecordWithVariations(dir, replace, problemName, start, side, line, length,
+                                             orientation, false, nullptr, 0);
+}
+
+bool WriteSolutionRecordWithVariations(const char* dir, bool replace, const char* problemName,
+                                       const Board& start, int side, const Te* line, int length,
+                                       int orientation, bool convention,
+                                       const KifVariation* variations, int count) {
     if (dir == nullptr) return false;
     char file[KIF_PATH_SIZE], path[KIF_PATH_SIZE];
     const int listLine = SplitListName(problemName, file, sizeof(file));
@@ -49,7 +57,8 @@ bool WriteSolutionRecord(const char* dir, bool replace, const char* problemName,
     }
     errno = 0;
     if (MakeParentFolders(path) &&
-        WriteKifRecord(path, start, side, line, length, orientation, replace))
+        WriteKifRecordWithVariations(path, start, side, line, length, orientation, convention,
+                                     variations, count, replace))
         return true;
     const char* why = errno == EEXIST ? "a record of that name is there (-f replaces it)"
                       : errno != 0    ? SystemErrorText(errno)

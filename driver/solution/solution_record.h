@@ -3,6 +3,7 @@
 #define KAZANE_DRIVER_SOLUTION_SOLUTION_RECORD_H
 
 #include "board/shogi.h"
+#include "kif_record.h"
 
 // Before the run: creates the folder dir if it is missing and makes sure that files can be
 // created in it; reports on standard error and gives false when not.
@@ -16,5 +17,12 @@ bool PrepareRecordDirectory(const char* dir);
 bool WriteSolutionRecord(const char* dir, bool replace, const char* problemName,
                          const Board& start, int side, const Te* line, int length,
                          int orientation);
+
+// The same with the line's variations (-Y) and, with convention (-C), a line that ends in a mate
+// once futile interpositions are not counted (WriteKifRecordWithVariations).
+bool WriteSolutionRecordWithVariations(const char* dir, bool replace, const char* problemName,
+                                       const Board& start, int side, const Te* line, int length,
+                                       int orientation, bool convention,
+                                       const KifVariation* variations, int count);
 
 #endif  // KAZANE_DRIVER_SOLUTION_SOLUTION_RECORD_H
