@@ -140,8 +140,9 @@ TEST_F(Convention, SearchAgreesWithTheDefinition) {
             ConventionReference plainReference(p.side, true);
             const int value = reference.Attacker(p.board, 9);
             ASSERT_NE(value, ConventionReference::kNone) << sfen;
-            if (sfen != ONLY_INTERPOSITIONS)
+            if (sfen != ONLY_INTERPOSITIONS) {
                 EXPECT_LT(value, plainReference.Attacker(p.board, 11)) << sfen;
+            }
             EXPECT_EQ(Shortest(p.board, p.side, true, 11), value) << sfen;
             // Each check of the root and each reply after it.
             Te checks[MAX_MOVES];
