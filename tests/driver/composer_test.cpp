@@ -93,18 +93,8 @@ std::vector<std::string> Chosen(const std::string& set, size_t several, size_t s
 // its packages are missing.
 bool ReadVariations(const std::vector<std::string>& files, std::vector<std::string>* rows,
                     std::string* skip) {
-    const std::string node = FindOnPath("node");
-    if (node.empty()) {
-        *skip = "node is not installed";
-        return false;
-    }
-    std::vector<std::string> args = {KAZANE_TEST_TOOLS "/kif_variations.mjs"};
-    args.insert(args.end(), files.begin(), files.end());
-    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
-    if (result.status == 77) {
-        *skip = result.out;
-        return false;
-    }
+    ProgramResult result;
+    if (!RunNodeTool(KAZANE_TEST_TOOLS, "kif_variations.mjs", files, &result, skip)) return false;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     *rows = Lines(result.out);
     return true;

@@ -103,18 +103,8 @@ std::vector<CorpusProblem> FirstProblems(const std::vector<std::string>& sets, i
 // false (with *skip) when node or its packages are missing.
 bool ReplayRecords(const std::vector<std::string>& files, std::map<std::string, std::string>* rows,
                    std::string* skip) {
-    const std::string node = FindOnPath("node");
-    if (node.empty()) {
-        *skip = "node is not installed";
-        return false;
-    }
-    std::vector<std::string> args = {KAZANE_TEST_TOOLS "/kif_replay.mjs"};
-    args.insert(args.end(), files.begin(), files.end());
-    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
-    if (result.status == 77) {
-        *skip = result.out;
-        return false;
-    }
+    ProgramResult result;
+    if (!RunNodeTool(KAZANE_TEST_TOOLS, "kif_replay.mjs", files, &result, skip)) return false;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     for (const std::string& row : Lines(result.out)) {
         size_t tab = row.find('\t');

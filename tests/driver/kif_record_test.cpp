@@ -255,18 +255,8 @@ struct Replay {
 // so) without node or without the npm packages (npm ci in tests/tools).
 bool ReplayRecords(const std::vector<std::string>& files, std::map<std::string, Replay>* replays,
                    std::string* why) {
-    const std::string node = FindOnPath("node");
-    if (node.empty()) {
-        *why = "node is not installed";
-        return false;
-    }
-    std::vector<std::string> args = {KAZANE_TEST_TOOLS "/kif_replay.mjs"};
-    args.insert(args.end(), files.begin(), files.end());
-    ProgramResult result = RunProgram(node, args, KAZANE_TEST_TOOLS);
-    if (result.status == 77) {
-        *why = result.out;
-        return false;
-    }
+    ProgramResult result;
+    if (!RunNodeTool(KAZANE_TEST_TOOLS, "kif_replay.mjs", files, &result, why)) return false;
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     std::stringstream lines(result.out);
     std::string row;

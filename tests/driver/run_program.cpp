@@ -235,3 +235,20 @@ std::vector<std::string> Lines(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
+
+bool RunNodeTool(const std::string& tools, const char* script,
+                 const std::vector<std::string>& files, ProgramResult* result, std::string* skip) {
+    const std::string node = FindOnPath("node");
+    if (node.empty()) {
+        *skip = "node is not installed";
+        return false;
+    }
+    std::vector<std::string> args = {tools + "/" + script};
+    args.insert(args.end(), files.begin(), files.end());
+    *result = RunProgram(node, args, tools);
+    if (result->status == 77) {
+        *skip = result->out;
+        return false;
+    }
+    return true;
+}

@@ -41,4 +41,10 @@ std::string FindOnPath(const char* program);
 std::vector<std::string> Lines(const std::string& text);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Runs a node script of `tools` (tests/tools) on the files, in that folder. False, with *skip
+// saying why, when node is missing or the script exits with 77 (its packages are missing, or
+// node cannot decode Shift_JIS): the test is then to be skipped.
+bool RunNodeTool(const std::string& tools, const char* script,
+                 const std::vector<std::string>& files, ProgramResult* result, std::string* skip);
+
 #endif
