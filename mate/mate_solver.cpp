@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/memory.h"
 #include "mate.h"
+#include "mate_bounds.h"
 #include "mate_search.h"
 #include "mate_table.h"
 #include "mate_threads.h"
@@ -18,9 +19,6 @@ namespace {
 // First proofs up to this long start the search for a shorter mate from one ply up; longer
 // ones come down from the proof, since a long problem would take a step per two plies.
 constexpr int ASCENT_FIRST_PLIES = 63;
-// The plies between the bounds of the way up from the floor while they hold no mate (see
-// AscendWithoutStep).
-constexpr int ASCENT_STRIDE_PLIES = 8;
 // The nodes a step of the search for a shorter mate may take: four times the first proof's, and
 // at least this many. An easy first proof would otherwise cut short the disproof of the bound
 // below the mate, and a step that runs out leaves its bound to be searched again.
@@ -287,17 +285,7 @@ bool ShortestLine(Solve& v, int plies, Te* line) {
     return mated && ply == plies;
 }
 
-// What the search for a shorter mate knows: no bound below `floor` holds a mate, the best mate
-// known takes `plies`, `exact` once no shorter one exists, `stalled` once a search from
-// `floor` up ran out of its step.
-struct Bounds {
-    int floor;
-    int plies;
-    bool exact;
-    bool stalled;
-};
-
-void KnowLength(Solve& v, Bounds* b, int plies) {
+void KnowLength(Solve& v, MateBounds* b, int plies) {
     b->plies = plies;
     MateSearchKnownLength(*v.solver->search, plies);
 }
@@ -305,7 +293,7 @@ void KnowLength(Solve& v, Bounds* b, int plies) {
 // A short mate known: up from one ply, while each step comes cheap. Every bound that holds no
 // mate is one the proof of the length needs, tight bounds keep the search out of long lines,
 // and the first bound that holds a mate gives the shortest.
-void AscendFromOnePly(Solve& v, uint64_t step, Bounds* b) {
+void AscendFromOnePly(Solve& v, uint64_t step, MateBounds* b) {
     for (; b->floor < b->plies; b->floor += 2) {
         MateSearchRoot tight;
         const int r = Search(v, true, b->floor, &tight, step);
@@ -323,7 +311,7 @@ void AscendFromOnePly(Solve& v, uint64_t step, Bounds* b) {
 
 // Down from the proof: a shorter mate, until none is left within two plies less, while each
 // step comes cheap, and above a bound that ran out already.
-void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
+void DescendFromTheProof(Solve& v, uint64_t step, MateBounds* b) {
     while (!b->exact) {
         const int bound = b->plies - 2;
         if (bound < b->floor) {
@@ -343,38 +331,21 @@ void DescendFromTheProof(Solve& v, uint64_t step, Bounds* b) {
     }
 }
 
-// Where a step ran out: up from the floor, without a step, eight plies at a time while the
-// bounds hold no mate, then two at a time above the last that held none; the first bound that
-// holds a mate gives the shortest, and none below the mate known proves it. Every bound below
-// the shortest mate must hold no mate, and one that holds none says so of all below it, so the
-// wider steps skip searches: on the 170 classics proven shortest both ways, 0.95 of the nodes
+// Where a step ran out: up from the floor, without a step (see ClimbFromFloor): the first
+// bound that holds a mate gives the shortest, and none below the mate known proves it. The
+// wider steps of the way up: on the 170 classics proven shortest both ways, 0.95 of the nodes
 // (zukou 083, which climbs through 130 bounds: 6.8 million nodes rather than 10.7).
-void AscendWithoutStep(Solve& v, uint64_t step, Bounds* b) {
-    int stride = ASCENT_STRIDE_PLIES;
-    int heldNone = b->floor - 2;  // the highest bound known to hold no mate
-    int bound = b->floor;
-    while (b->stalled && heldNone < b->plies - 2 && !OutOfLimits(v)) {
-        MateSearchRoot tight;
-        const int r = SearchWithoutCap(v, true, bound, step, &tight);
-        if (r == FUTSUMI) {
-            heldNone = bound;
-            // Never past the bound just below the mate known: those between count too.
-            bound = std::min(bound + stride, b->plies - 2);
-            continue;
-        }
-        if (r == TSUMI) KnowLength(v, b, tight.length);
-        if (bound - heldNone > 2 && !OutOfLimits(v)) {
-            // Bounds below were skipped: back to two plies at a time above the last that held
-            // none.
-            stride = 2;
-            bound = heldNone + 2;
-            continue;
-        }
-        if (r == TSUMI) b->exact = true;
-        b->stalled = false;
-    }
-    // Every bound below the mate known holds none.
-    if (b->stalled && heldNone >= b->plies - 2) b->exact = true;
+void AscendWithoutStep(Solve& v, uint64_t step, MateBounds* b) {
+    ClimbFromFloor(
+        b, ASCENT_STRIDE_PLIES,
+        [&](int bound, int* length) {
+            MateSearchRoot tight;
+            const int r = SearchWithoutCap(v, true, bound, step, &tight);
+            *length = tight.length;
+            return r;
+        },
+        [&](int plies) { MateSearchKnownLength(*v.solver->search, plies); },
+        [&] { return OutOfLimits(v); });
 }
 
 // After the first proof: the shortest mate within the limits, and its line in out->line when
@@ -383,7 +354,7 @@ void FindShortest(Solve& v, const MateSearchRoot& first, MateOutcome* out) {
     const uint64_t step = std::max<uint64_t>(4 * out->firstProofNodes, STEP_NODES_AT_LEAST);
     // The proof's own bound on the mate, not the line's length: the line follows one defender
     // reply of several with equal stored bounds, and may end sooner.
-    Bounds b{1, first.length, false, false};
+    MateBounds b{1, first.length, false, false};
     if (b.plies <= ASCENT_FIRST_PLIES) AscendFromOnePly(v, step, &b);
     DescendFromTheProof(v, step, &b);
     AscendWithoutStep(v, step, &b);
