@@ -283,6 +283,25 @@ TEST_F(Convention, TheTwoReadingsPartWhereEveryReplyIsAnInterposition) {
     EXPECT_EQ(loose.Attacker(p.board, 9), 5);
     EXPECT_EQ(plainRules.Attacker(p.board, 9), 7);
     EXPECT_EQ(Shortest(p.board, p.side, true, 9), 7);
+    // The search under the loose reading, against the loose reference, on the position and
+    // after each check of it, for every bound: under that reading a mate's length depends on
+    // the bound asked (futility is judged against it), so only "a mate within n" compares.
+    search.looseReading = true;
+    SetUp();
+    EXPECT_EQ(Shortest(p.board, p.side, true, 9), 5);
+    Te checks[MAX_MOVES];
+    const int n = p.board.MakeChecks_copy(p.side, checks);
+    for (int i = 0; i < n; ++i) {
+        Board after = p.board;
+        after.Move(p.side, checks[i]);
+        for (int bound = 0; bound <= 8; bound += 2) {
+            SetUp();
+            const bool mate = Within(after, p.side, false, bound) == TSUMI;
+            EXPECT_EQ(mate, loose.Defender(after, bound) != ConventionReference::kNone)
+                << "check " << i << " bound " << bound;
+        }
+    }
+    search.looseReading = false;
 }
 
 // 将棋図巧 12 as the corpus has it, after the recorded 15th move (33桂打): the record goes on
