@@ -517,7 +517,10 @@ void JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
     bool interposition = false, other = false;
     for (int i = 0; i < n; ++i) (IsInterposition(c[i].move) ? interposition : other) = true;
     if (!interposition) return;
-    const int witness = other ? Witness(r, c, n, depth) : depth == 0 ? 1 : 0;
+    const int witness = r.s->looseReading ? 1
+                        : other           ? Witness(r, c, n, depth)
+                        : depth == 0      ? 1
+                                          : 0;
     if (witness == 1) return;
     for (int i = 0; i < n; ++i) {
         if (c[i].interposed == 0) continue;

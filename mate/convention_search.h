@@ -85,6 +85,10 @@ struct ConventionSearch {
     // asked: on the classics the questions took over half the time and under one in a hundred
     // found a mate, while the plain proofs already in the table come free.
     int oracleDepth = CONVENTION_ORACLE_NEVER;
+    // The loose reading of the convention: an interposition is futile whenever its capture
+    // still mates within the plies asked for, not only within what the other replies allow.
+    // Some records of the classics count that way; -C does not (see the README).
+    bool looseReading = false;
     ConventionRun* run = nullptr;  // one question's state, kept from one to the next
 };
 

@@ -22,8 +22,10 @@ class ConventionReference {
     static constexpr int kNone = 1 << 20;  // more than the bound
 
     // plain: every interposition counts, as under plain rules (a reference for both).
-    explicit ConventionReference(int attacker, bool plain = false)
-        : attacker_(attacker), plain_(plain) {}
+    // loose: the other reading, where an interposition is futile when its capture still mates
+    // within the plies asked for; the most any reading lets drop out.
+    explicit ConventionReference(int attacker, bool plain = false, bool loose = false)
+        : attacker_(attacker), plain_(plain), loose_(loose) {}
 
     // The value of `b` with the attacker to move, if at most `bound`; else kNone.
     int Attacker(const Board& b, int bound) {
@@ -72,7 +74,7 @@ class ConventionReference {
             if (!IsInterposition(replies[i])) continue;
             Board next = b;
             next.Move(defender, replies[i]);
-            if (Futile(next, replies[i], allowed)) continue;
+            if (Futile(next, replies[i], loose_ ? bound : allowed)) continue;
             const int v = Attacker(next, bound - 1);
             value = v == kNone ? kNone : (v + 1 > value ? v + 1 : value);
         }
@@ -105,6 +107,7 @@ class ConventionReference {
 
     int attacker_;
     bool plain_;
+    bool loose_;
     std::map<MemoKey, int> memo_;
 };
 

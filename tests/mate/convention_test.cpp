@@ -268,3 +268,70 @@ TEST_F(Convention, SearchAgreesWithTheDefinitionOnCorpusProblems) {
 }
 
 }  // namespace
+
+// The two readings of the convention on the position where they part: every reply to the
+// dragon's check along the first rank is an interposition whose capture does not mate at once.
+// Judged against what the other replies allow (none: no ply), none is futile and the mate takes
+// 7 plies; judged against the plies asked for, they drop out and it takes 5. The loose reading
+// is what the record check asks under to say a reply holds out "under every reading".
+TEST_F(Convention, TheTwoReadingsPartWhereEveryReplyIsAnInterposition) {
+    TestPosition p = FromSfen(ONLY_INTERPOSITIONS);
+    ConventionReference built(p.side);
+    ConventionReference loose(p.side, false, true);
+    ConventionReference plainRules(p.side, true);
+    EXPECT_EQ(built.Attacker(p.board, 9), 7);
+    EXPECT_EQ(loose.Attacker(p.board, 9), 5);
+    EXPECT_EQ(plainRules.Attacker(p.board, 9), 7);
+    EXPECT_EQ(Shortest(p.board, p.side, true, 9), 7);
+    // The search under the loose reading, against the loose reference, on the position and
+    // after each check of it, for every bound: under that reading a mate's length depends on
+    // the bound asked (futility is judged against it), so only "a mate within n" compares.
+    search.looseReading = true;
+    SetUp();
+    EXPECT_EQ(Shortest(p.board, p.side, true, 9), 5);
+    Te checks[MAX_MOVES];
+    const int n = p.board.MakeChecks_copy(p.side, checks);
+    for (int i = 0; i < n; ++i) {
+        Board after = p.board;
+        after.Move(p.side, checks[i]);
+        for (int bound = 0; bound <= 8; bound += 2) {
+            SetUp();
+            const bool mate = Within(after, p.side, false, bound) == TSUMI;
+            EXPECT_EQ(mate, loose.Defender(after, bound) != ConventionReference::kNone)
+                << "check " << i << " bound " << bound;
+        }
+    }
+    search.looseReading = false;
+}
+
+// 将棋図巧 12 as the corpus has it, after the recorded 15th move (33桂打): the record goes on
+// 21玉(22)-11玉 and mates in 5 more plies, but the lance takes the knight (33香(31)) and no
+// mate follows within the 6 plies the record leaves, under either reading or plain rules. The
+// record, not the search, is short there; a search that found a mate here would print the
+// recorded length with an unsound line.
+TEST_F(Convention, AClassicsRecordFailsWhereACaptureHoldsOut) {
+    TestPosition p = FromSfen("5+rlk1/7s1/6NR1/6pN+B/9/9/9/9/9 w b4g3s2n3l17p 16");
+    ASSERT_EQ(p.side, GOTE);
+    const int attacker = SENTE;
+    for (const bool loose : {false, true}) {
+        ConventionReference reference(attacker, false, loose);
+        EXPECT_EQ(reference.Defender(p.board, 6), ConventionReference::kNone) << loose;
+    }
+    ConventionReference plainRules(attacker, true);
+    EXPECT_EQ(plainRules.Defender(p.board, 6), ConventionReference::kNone);
+    EXPECT_EQ(Within(p.board, attacker, false, 6), FUTSUMI);
+
+    struct Case {
+        const char* reply;
+        int value;  // the attacker's plies to mate after it, -1: none within 5
+    };
+    const Case cases[] = {{"2a1a", 5}, {"3a3c", -1}};
+    ConventionReference reference(attacker);
+    for (const Case& c : cases) {
+        Board after = p.board;
+        after.Move(GOTE, Usi(after, GOTE, c.reply));
+        const int v = reference.Attacker(after, 5);
+        EXPECT_EQ(v == ConventionReference::kNone ? -1 : v, c.value) << c.reply;
+        EXPECT_EQ(Shortest(after, attacker, true, 5), c.value) << c.reply;
+    }
+}
