@@ -14,27 +14,10 @@
 // Shift_JIS decoding or the packages are not installed (npm ci in this folder), so the caller
 // can skip.
 import { readFileSync } from 'node:fs';
+import { loadReaders, shiftJisDecoder } from './readers.mjs';
 
-const SKIP = 77;
-
-let decoder;
-try {
-  decoder = new TextDecoder('shift_jis', { fatal: true });
-} catch (e) {
-  console.log('skip: this node cannot decode Shift_JIS');
-  process.exit(SKIP);
-}
-
-let kif, sfen, tsshogi, jkf;
-try {
-  kif = await import('shogiops/notation/kif');
-  sfen = await import('shogiops/sfen');
-  tsshogi = await import('tsshogi');
-  jkf = (await import('json-kifu-format')).default;
-} catch (e) {
-  console.log('skip: npm packages missing (' + e.message.split('\n')[0] + ')');
-  process.exit(SKIP);
-}
+const decoder = shiftJisDecoder();
+const { kif, sfen, tsshogi, jkf } = await loadReaders();
 
 const withoutMoveNumber = (s) => s.replace(/ \d+$/, '');
 

@@ -11,27 +11,10 @@
 // lengths. An unreadable file gives FILE  error:<reason>. Exit status 77 when node lacks
 // Shift_JIS decoding or the packages are not installed (npm ci in this folder).
 import { readFileSync } from 'node:fs';
+import { loadReaders, shiftJisDecoder } from './readers.mjs';
 
-const SKIP = 77;
-
-let decoder;
-try {
-  decoder = new TextDecoder('shift_jis', { fatal: true });
-} catch (e) {
-  console.log('skip: this node cannot decode Shift_JIS');
-  process.exit(SKIP);
-}
-
-let tsshogi, jkf, sfen, util;
-try {
-  tsshogi = await import('tsshogi');
-  jkf = (await import('json-kifu-format')).default;
-  sfen = await import('shogiops/sfen');
-  util = await import('shogiops/util');
-} catch (e) {
-  console.log('skip: npm packages missing (' + e.message.split('\n')[0] + ')');
-  process.exit(SKIP);
-}
+const decoder = shiftJisDecoder();
+const { tsshogi, jkf, sfen, util } = await loadReaders();
 
 // Every line of play: the main line, then one per branch, each as the moves from its first ply
 // after the moves `prefix` that lead to it. A node's `branch` is its next sibling at the same ply.

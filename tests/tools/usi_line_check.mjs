@@ -7,17 +7,9 @@
 // start gives check and the line ends in checkmate, else "error:<reason>". Exit status 77 when
 // the packages are not installed (npm ci in this folder), so the caller can tell.
 import { readFileSync } from 'node:fs';
+import { loadReaders } from './readers.mjs';
 
-const SKIP = 77;
-
-let sfen, util;
-try {
-  sfen = await import('shogiops/sfen');
-  util = await import('shogiops/util');
-} catch (e) {
-  console.log('skip: npm packages missing (' + e.message.split('\n')[0] + ')');
-  process.exit(SKIP);
-}
+const { sfen, util } = await loadReaders();
 
 function replay(position, moves) {
   const parsed = sfen.parseSfen('standard', position, true);
