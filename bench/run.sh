@@ -10,7 +10,8 @@
 #   at -s 10 -H 256, on all classics at -s 30 -H 1024 (long: up to half an hour on the full
 #   corpus; problems decided, mate or no mate), musou 037, 073 and 030 alone, on ya5m_mate11
 #   at -s 10 (also whole runs with the shortest mate and with -F), and on the derived no-mate
-#   positions of tests/data/nonmate/derived.sfen at -s 10 (no mate proved, and no mate claimed).
+#   positions of tests/data/nonmate/derived.sfen at -s 10 (no mate proved, and no mate claimed),
+#   and whole runs of the df-pn problems with -D6 and with -D6 -C.
 #   Their lengths come from problems.tsv in CORPUS_DIR or beside it.
 #
 # Compare figures within one run of this script on one machine; shared machines are noisy.
@@ -131,8 +132,17 @@ stats() {  # list [options]: "seconds nodes knps", each the median over the runs
     printf '%-44s %s\n' "df-pn, $(wc -l < "$work/dfpn.lst") problems (mate 5-25)" "$(stats dfpn)"
     printf '%-44s %s\n' "-D2, $(wc -l < "$work/id.lst") problems (mate 5-9)" "$(stats id -D2)"
     printf '%-44s %s\n' "-D6, the df-pn problems, -H 256" "$(stats dfpn -D6 -H 256)"
+    threads=$(nproc)
+    [ "$threads" -gt 4 ] && threads=4
+    printf '%-44s %s\n' "-D6 -T $threads, the same" "$(stats dfpn -D6 -T "$threads" -H 256)"
     printf '%-44s %s s wall\n' "batch: 1000 short problems, one kazane run" "$(repeat wall short)"
     printf '%-44s %s s wall\n' "batch: the same with -D6 -F -H 256" "$(repeat wall short -D6 -F -H 256)"
+    if [ "${HARD:-0}" = 1 ]; then
+        # The log holds the plain first proof; the convention's own search shows in the wall
+        # time (a minute or more: it is slow on the longer problems).
+        printf '%-44s %s s wall\n' "-D6, the df-pn problems, one kazane run" "$(repeat wall dfpn -D6 -H 256)"
+        printf '%-44s %s s wall\n' "-D6 -C (futile interpositions), the same" "$(repeat wall dfpn -D6 -C -H 256)"
+    fi
     if [ "${HARD:-0}" = 1 ] && [ -f "$tsv" ]; then
         n=$(wc -l < "$work/classic25.lst")
         printf '%-44s %s\n' "df-pn, $n classics <= 25 plies, -s 10" "$(group classic25 -s 10)"
