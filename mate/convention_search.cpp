@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/memory.h"
 #include "interposition.h"
 #include "mate.h"
 #include "mate_hands.h"
@@ -59,7 +60,8 @@ struct ConventionChild {
     uint8_t interposed;  // an attacker child after an interposition that may be futile: its square
     uint8_t doubt;       // what its disproof rests on (DOUBT_*)
     uint8_t unsure;      // an interposition taken as no futile one for want of a witness
-    uint8_t unused[4];
+    uint8_t noPlainProof;  // the plain table held no proof within two plies more (Expand)
+    uint8_t unused[3];
 };
 static_assert(sizeof(ConventionChild) == 48, "children are packed");
 
@@ -246,8 +248,9 @@ void LookUpChild(Run& r, bool childIsOr, ConventionChild& c) {
         c.pn = INF, c.dn = 0, c.disproof = 0;
         return;
     }
+    // No proof within more plies is none within fewer: the table is not asked twice.
     int plainLength = 0;
-    if (c.depth >= 0 && PlainProof(r, c, childIsOr, c.depth, &plainLength)) {
+    if (c.depth >= 0 && !c.noPlainProof && PlainProof(r, c, childIsOr, c.depth, &plainLength)) {
         c.pn = 0, c.dn = INF, c.length = int16_t(plainLength);
         return;
     }
@@ -288,7 +291,9 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
                 // A check that mates under plain rules within two plies more is one a futile
                 // interposition may bring within the plies left: it goes first.
                 int plainLength = 0;
-                ch.pn = PlainProof(r, ch, false, depth + 1, &plainLength) ? 1 : ch.pn + 2;
+                const bool plainProof = PlainProof(r, ch, false, depth + 1, &plainLength);
+                ch.pn = plainProof ? 1 : ch.pn + 2;
+                ch.noPlainProof = plainProof ? 0 : 1;
                 ch.leader = uint16_t(count++);
             }
             // The capture handed back leaves the attacker's hand as it was.
@@ -299,6 +304,7 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
                 ch.move = m, ch.kind = KIND_FUTILITY, ch.interposed = 0;
                 ch.depth = int16_t(depth + 1);
                 ch.pn = 1;
+                ch.noPlainProof = 0;
                 ch.leader = uint16_t(count++);
             }
         }
@@ -314,6 +320,7 @@ int Expand(Run& r, bool orNode, int interposed, int depth) {
             ch.move = m, ch.kind = KIND_MOVE, ch.interposed = uint8_t(square);
             ch.depth = int16_t(depth - 1);
             ch.pn = 1;
+            ch.noPlainProof = 0;
             ch.leader = uint16_t(count);
             if (m.IsDrop())
                 for (int j = 0; j < count; ++j)
@@ -631,6 +638,9 @@ bool ConventionSearchResize(ConventionSearch& search, size_t mebibytes) {
     const size_t bytes = buckets * CONVENTION_BUCKET * sizeof(ConventionEntry);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
+    // As in the plain table: lookups land anywhere, and with small pages nearly each one misses
+    // the TLB (musou 004, six million nodes: 0.88 of the time).
+    AdviseHugePages(p, bytes);
     search.entries = static_cast<ConventionEntry*>(p);
     search.bucketMask = buckets - 1;
     search.children =
