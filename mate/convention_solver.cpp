@@ -10,10 +10,11 @@
 
 namespace {
 
-// The shares of the time left that the plain solver's search for its shortest mate, and then
-// the search for shorter mates under the convention, may take: the rest is kept for reading the
-// line.
+// The shares of the time left that the plain solver's search for its shortest mate, the reading
+// of its line, and then the search for shorter mates under the convention may take: the rest is
+// kept for reading the line.
 constexpr int PLAIN_SHARE_PERCENT = 30;
+constexpr int PLAIN_LINE_SHARE_PERCENT = 30;
 constexpr int DESCENT_SHARE_PERCENT = 80;
 // The nodes a bound of the ascent from one ply may take before the descent takes over.
 constexpr uint64_t ASCENT_STEP_NODES = 200000;
@@ -344,24 +345,39 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
     const MateLimits plainShare = Share(limits, PLAIN_SHARE_PERCENT);
     const int plainBest = PlainDescent(r, plainShare, &out->plainExact);
     out->plainLength = plainBest;
+    // What is answered if no line under the convention can be read: the plain line of the
+    // plain length, read now, while there is time for it (left to the end, a 57-ply mate known
+    // gave way to the first proof's 75 on zukou 071), else the first proof's line; neither is
+    // known to be the shortest under the convention. Where the plain length is not proven and
+    // its line cannot be read, the table's line stands in when it is no shorter (a shorter one
+    // rests on a reply that is not the longest) and shorter than the first proof's.
+    memcpy(out->line, plainOut->line, sizeof(Te) * size_t(plainOut->length));
+    out->length = plainOut->length;
+    static Te plainLine[MATE_LINE_MAX];
+    if (plainBest > 0 && plainBest < plainOut->length) {
+        const MateLimits lineShare = Share(limits, PLAIN_LINE_SHARE_PERCENT);
+        int read = 0;
+        if (MateLineOfLength(*solver.plain, board, side, plainBest, lineShare, plainLine))
+            read = plainBest;
+        else if (!out->plainExact)
+            read = MateTableLine(*solver.plain, board, side, lineShare, plainLine);
+        if (read >= plainBest && read < plainOut->length) {
+            memcpy(out->line, plainLine, sizeof(Te) * size_t(read));
+            out->length = read;
+        }
+    }
     const MateLimits descent = Share(limits, DESCENT_SHARE_PERCENT);
     bool exact = false;
     const int best = plainBest > 0 ? ConventionLength(r, descent, plainBest, &exact) : 0;
 
-    // Step 3. The line, with the defender's ties broken, without them, or loosely; failing that,
-    // the plain line of the plain length, then the first proof's line, neither known to be the
-    // shortest under the convention.
+    // Step 3. The line, with the defender's ties broken, without them, or loosely.
     r.limits = &limits;
     out->result = TSUMI;
-    if (best > 0 && ReadLineOfLength(r, true, best, exact, out->line)) {
+    static Te line[MATE_LINE_MAX];
+    if (best > 0 && ReadLineOfLength(r, true, best, exact, line)) {
+        memcpy(out->line, line, sizeof(Te) * size_t(best));
         out->length = best;
         out->provenShortest = exact;
-    } else if (plainBest > 0 &&
-               MateLineOfLength(*solver.plain, board, side, plainBest, limits, out->line)) {
-        out->length = plainBest;
-    } else {
-        memcpy(out->line, plainOut->line, sizeof(Te) * size_t(plainOut->length));
-        out->length = plainOut->length;
     }
     out->nodes = r.nodes;
     out->plainQuestions = r.plainQuestions;

@@ -443,6 +443,14 @@ bool MateLineOfLength(MateSolver& solver, Board& board, int attacker, int plies,
     return ShortestLine(v, plies, line);
 }
 
+int MateTableLine(MateSolver& solver, Board& board, int attacker, const MateLimits& limits,
+                  Te* line) {
+    if (!MateSolverReady(solver)) return 0;
+    Solve v{&solver, &board, attacker, attacker ^ GOTE, &limits, nullptr, nullptr, MilliClock(),
+            0,       0,      0,        nullptr,         {}};
+    return ProofLine(v, line);
+}
+
 int SolveMate(MateSolver& solver, Board& board, int side, const MateLimits& limits,
               MateProgressFn progress, void* context, MateOutcome* out) {
     const long start = MilliClock();

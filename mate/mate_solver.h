@@ -120,5 +120,11 @@ int MateWithin(MateSolver& solver, Board& board, int attacker, bool attackerToMo
 // exact.
 bool MateLineOfLength(MateSolver& solver, Board& board, int attacker, int plies,
                       const MateLimits& limits, Te* line);
+// The line the table holds from the position on the board, the attacker to move: its stored
+// mating moves, at defender nodes the reply with the longest stored proof (a mate whose length
+// is not proven has no line of exactly that length to read). Returns its plies, 0 when a step
+// could not be proved again within the limits.
+int MateTableLine(MateSolver& solver, Board& board, int attacker, const MateLimits& limits,
+                  Te* line);
 
 #endif  // KAZANE_MATE_MATE_SOLVER_H
