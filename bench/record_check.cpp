@@ -1,7 +1,7 @@
 // kazane_record_check: whether a collection's recorded line holds as a mate of its recorded
 // length under the composers' convention, with proofs only. One line per problem.
 //
-//   kazane_record_check PROBLEMS_TSV NODES ROOT_NODES REFERENCE_PLIES [SET/ID ...]
+//   kazane_record_check [--loose] PROBLEMS_TSV NODES ROOT_NODES REFERENCE_PLIES [SET/ID ...]
 //
 // PROBLEMS_TSV: set, id, SFEN, recorded plies, recorded line in USI, tab-separated (the
 // corpus's problems.tsv). Without SET/ID every row is checked.
@@ -14,7 +14,11 @@
 // leaves. With at most REFERENCE_PLIES left the failing position is also given to the exhaustive
 // reference under three readings: the one the search takes, the loose one (an interposition
 // futile whenever its capture still mates within the plies asked for) and plain rules. Last, the
-// diagram itself is asked whether it mates within the recorded length (ROOT_NODES nodes).
+// diagram itself is asked whether it mates within the recorded length (ROOT_NODES nodes), and
+// the reference too when the record has at most REFERENCE_PLIES.
+// NODES 0 asks the diagram only. --loose: the searches take the loose reading; a length that has
+// no mate under it has none under kazane's reading nor plain rules either, as each of those
+// finds fewer interpositions futile.
 //
 // Words of a line: "holds" (every position along the record asked is mated in time and the end
 // is a mate), "fails at ply K by MOVES (kinds) [reference: ...]", "not settled" (no position was
@@ -105,7 +109,9 @@ void Check(const std::string& name, const std::string& sfen, int length,
         mover ^= GOTE;
     }
     std::string verdict;
-    if (int(moves.size()) != length) {
+    if (nodes == 0) {
+        verdict = "record not asked";
+    } else if (int(moves.size()) != length) {
         verdict = "the line has " + std::to_string(moves.size()) + " plies";
     } else if (!MatedUnderConvention(b, attacker)) {
         verdict = "the line's end is no mate";
@@ -146,20 +152,33 @@ void Check(const std::string& name, const std::string& sfen, int length,
     }
     Board root = start;
     const int r = Ask(root, attacker, true, 0, length, rootNodes);
-    printf("%s\trecorded %d\t%s\troot: %s\n", name.c_str(), length, verdict.c_str(),
+    std::string reference;
+    if (length <= referencePlies) {
+        const auto word = [&](bool plainRules, bool looseReading) {
+            ConventionReference exhaustive(attacker, plainRules, looseReading);
+            return exhaustive.Attacker(start, length) == ConventionReference::kNone ? "no mate"
+                                                                                   : "mate";
+        };
+        reference = std::string(" [reference: as built ") + word(false, false) + ", loose " +
+                    word(false, true) + ", plain " + word(true, false) + "]";
+    }
+    printf("%s\trecorded %d\t%s\troot: %s%s\n", name.c_str(), length, verdict.c_str(),
            r == FUTSUMI ? "no mate within the recorded length"
            : r == TSUMI ? "mate within the recorded length"
-                        : "not settled");
+                        : "not settled",
+           reference.c_str());
     fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool loose = argc > 1 && strcmp(argv[1], "--loose") == 0;
+    if (loose) --argc, ++argv;
     if (argc < 5) {
         fprintf(stderr,
-                "usage: kazane_record_check PROBLEMS_TSV NODES ROOT_NODES REFERENCE_PLIES "
-                "[SET/ID ...]\n");
+                "usage: kazane_record_check [--loose] PROBLEMS_TSV NODES ROOT_NODES "
+                "REFERENCE_PLIES [SET/ID ...]\n");
         return 2;
     }
     FillPieceKey();
@@ -175,6 +194,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kazane_record_check: cannot allocate the tables\n");
         return 2;
     }
+    search.looseReading = loose;
     std::string text;
     char buffer[4096];
     while (fgets(buffer, sizeof(buffer), f) != nullptr) text += buffer;
