@@ -348,9 +348,10 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
     // What is answered if no line under the convention can be read: the plain line of the
     // plain length, read now, while there is time for it (left to the end, a 57-ply mate known
     // gave way to the first proof's 75 on zukou 071), else the first proof's line; neither is
-    // known to be the shortest under the convention. Where the plain length is not proven and
-    // its line cannot be read, the table's line stands in when it is no shorter (a shorter one
-    // rests on a reply that is not the longest) and shorter than the first proof's.
+    // known to be the shortest under the convention. Where the line of the plain length cannot
+    // be read (its length not proven, or the time gone), the table's line stands in when it is
+    // no shorter (a shorter one rests on a reply that is not the longest) and shorter than the
+    // first proof's.
     memcpy(out->line, plainOut->line, sizeof(Te) * size_t(plainOut->length));
     out->length = plainOut->length;
     static Te plainLine[MATE_LINE_MAX];
@@ -359,7 +360,7 @@ int SolveConvention(ConventionSolver& solver, Board& board, int side, const Mate
         int read = 0;
         if (MateLineOfLength(*solver.plain, board, side, plainBest, lineShare, plainLine))
             read = plainBest;
-        else if (!out->plainExact)
+        else
             read = MateTableLine(*solver.plain, board, side, lineShare, plainLine);
         if (read >= plainBest && read < plainOut->length) {
             memcpy(out->line, plainLine, sizeof(Te) * size_t(read));
