@@ -485,7 +485,8 @@ void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, 
 // plies left an interposition whose capture is needed for the mate is futile only at that
 // length. (A node whose every reply is an interposition allows none but with no ply left.)
 // 1: there is one; 0: there is none; -1: the search could not tell within WITNESS_NODES.
-int Witness(Run& r, ConventionChild* c, int n, int depth) {
+int Witness(Run& r, ConventionChild* c, int n, int depth, bool* sure) {
+    *sure = true;
     if (depth <= 2) return 1;
     bool unknown = false;
     for (int i = 0; i < n; ++i) {
@@ -512,22 +513,48 @@ int Witness(Run& r, ConventionChild* c, int n, int depth) {
             unknown = true;
             continue;
         }
-        // A reply that holds out by repetition on this path holds out here.
-        if (sub.dn == 0) return 1;
+        // A reply that holds out by repetition on this path holds out here, and only here.
+        if (sub.dn == 0) {
+            *sure = sub.doubt == 0;
+            return 1;
+        }
     }
     return unknown ? -1 : 0;
 }
 
+// A witness found, or found missing, is kept in the defender node's entry for its depth: the
+// node is expanded again and again, the searches for witnesses are most of the search (98% of
+// the nodes on zukou 020 under -C), and their answers are not all found again in the table. On
+// musou 091 under -C, two thirds of the questions were answered here; 0.65 of the nodes. One
+// found only on this path is not kept.
+constexpr int NO_WITNESS_KEPT = -2;
+
+int KeptWitness(Run& r, uint64_t key, Mochigoma hand, int depth) {
+    const Known k = Probe(*r.s, key, hand, depth);
+    if (k.exact == nullptr || k.exact->witness >> 1 != uint16_t(depth + 1)) return NO_WITNESS_KEPT;
+    return k.exact->witness & 1;
+}
+
+void KeepWitness(Run& r, uint64_t key, Mochigoma hand, int depth, int witness) {
+    EntryFor(*r.s, key, hand)->witness = uint16_t((depth + 1) << 1 | witness);
+}
+
 // The interpositions of a defender node, as children: futile ones where they may be (Witness),
 // else as plain replies, marked when that was for want of an answer.
-void JudgeInterpositions(Run& r, ConventionChild* c, int n, int depth) {
+void JudgeInterpositions(Run& r, uint64_t key, int depth, ConventionChild* c, int n) {
     bool interposition = false, other = false;
     for (int i = 0; i < n; ++i) (IsInterposition(c[i].move) ? interposition : other) = true;
     if (!interposition) return;
-    const int witness = r.s->looseReading ? 1
-                        : other           ? Witness(r, c, n, depth)
-                        : depth == 0      ? 1
-                                          : 0;
+    int witness = r.s->looseReading ? 1 : other ? NO_WITNESS_KEPT : depth == 0 ? 1 : 0;
+    if (witness == NO_WITNESS_KEPT) {
+        const Mochigoma hand = r.board->Hand(r.attacker);
+        witness = KeptWitness(r, key, hand, depth);
+        bool sure = false;
+        if (witness == NO_WITNESS_KEPT) {
+            witness = Witness(r, c, n, depth, &sure);
+            if (witness >= 0 && sure && !r.stopped) KeepWitness(r, key, hand, depth, witness);
+        }
+    }
     if (witness == 1) return;
     for (int i = 0; i < n; ++i) {
         if (c[i].interposed == 0) continue;
@@ -572,7 +599,7 @@ void Mid(Run& r, uint64_t key, bool orNode, int interposed, bool afterFutility, 
     r.childTop += n;
     ConventionChild* c = r.s->children + first;
     if (!orNode) {
-        JudgeInterpositions(r, c, n, depth);
+        JudgeInterpositions(r, key, depth, c, n);
         if (r.stopped) {
             r.childTop = first;
             return;
