@@ -531,7 +531,8 @@ constexpr int NO_WITNESS_KEPT = -2;
 
 int KeptWitness(Run& r, uint64_t key, Mochigoma hand, int depth) {
     const Known k = Probe(*r.s, key, hand, depth);
-    if (k.exact == nullptr || k.exact->witness >> 1 != uint16_t(depth + 1)) return NO_WITNESS_KEPT;
+    if (k.exact == nullptr || k.exact->witness >> 1 != uint16_t(depth + 1))
+        return NO_WITNESS_KEPT;
     return k.exact->witness & 1;
 }
 

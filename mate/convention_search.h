@@ -31,7 +31,7 @@ constexpr int CONVENTION_ORACLE_NEVER = 0x7FFF;
 // defender holds every other piece, so its hand follows).
 //
 //   byte  0     8      12   16   20     24     28      30      32         34       36  37      38
-//         | key | hand | pn | dn | move | work | depth | proof | disproof | oracle | g | flags | witness |
+//         | key | hand | pn | dn | move | work | depth | proof | disproof | oracle | g | flags | w |
 //
 //   key       the position's key; 0 = empty
 //   hand      the attacker's hand: a proof holds for every hand that covers it, a disproof for
@@ -44,8 +44,8 @@ constexpr int CONVENTION_ORACLE_NEVER = 0x7FFF;
 //   oracle    the plain solver was last asked for a mate within so many plies (-1: never)
 //   g         the solve that wrote it; another solve's entry reads as empty
 //   flags     the oracle level of that question (CONVENTION_ORACLE_FINAL: not to be asked again)
-//   witness   a defender node's: (plies + 1) << 1 | whether a reply that is no interposition holds
-//             out all those plies (0: not known)
+//   w         witness, a defender node's: (plies + 1) << 1 | whether a reply that is no
+//             interposition holds out all those plies (0: not known)
 struct ConventionEntry {
     uint64_t key;
     Mochigoma hand;
